@@ -187,7 +187,7 @@ struct StandardView {
 constexpr double kIso = 0.5773502691896258;
 
 constexpr StandardView kStandardViews[]{
-    {"view_top", "Top", kUnitZ, kUnitY},
+    {kViewTopCommand, "Top", kUnitZ, kUnitY},
     {"view_bottom", "Bottom", -kUnitZ, kUnitY},
     {"view_front", "Front", -kUnitY},
     {"view_back", "Back", kUnitY},
@@ -246,7 +246,7 @@ CommandList camera_commands() {
        .menu = {"Camera", "Zoom"},
        .doc = R"({"factor": 2 (zoom in ×2; <1 zooms out)} or {"camera": {...}})",
        .run = zoom},
-      {.id = "zoom_extents",
+      {.id = kZoomExtentsCommand,
        .label = "Zoom Extents",
        .shortcut = "Shift+Z",
        .menu = {"Camera", "Zoom Extents"},
@@ -257,7 +257,7 @@ CommandList camera_commands() {
        .menu = {"Camera", "Field of View"},
        .doc = R"({"degrees": 35} or {"focal_length": 35 (mm)}; the tool: drag up/down, type degrees or 35mm)",
        .run = field_of_view},
-      {.id = "zoom_window",
+      {.id = kZoomWindowCommand,
        .label = "Zoom Window",
        .menu = {"Camera", "Zoom Window"},
        .doc = R"({"corners": [[x,y,z], [x,y,z]]} — frames the window; the tool: drag a rectangle)",

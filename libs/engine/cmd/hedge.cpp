@@ -1,5 +1,7 @@
 // Hedges: a row of one hedge species along straight runs, and the hedge settings that the Hedge tool shares.
 
+#include "engine/cmd/hedge.h"
+
 #include <cmath>
 
 #include "base/number_text.h"
@@ -72,7 +74,7 @@ CommandResult garden_hedge(Session& session, const Args& args) {
 
 CommandList hedge_commands() {
   return {
-      {.id = "garden_hedge",
+      {.id = kGardenHedgeCommand,
        .label = "Hedge",
        .menu = {"Draw", "Garden", "Hedge"},
        .doc = R"~({"species"?: a hedge of the library: id or name ("fagus-hedge" | "Beech hedge" | "Carpinus )~"

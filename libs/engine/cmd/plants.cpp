@@ -1,6 +1,8 @@
 // Plants: placing them one by one, in rows and beds and as trees kept from before, the garden's age and season, the
 // library, and what a placed plant is.
 
+#include "engine/cmd/plants.h"
+
 #include <cmath>
 
 #include "base/number_text.h"
@@ -298,7 +300,7 @@ CommandResult existing_tree(Session& session, const Args& args) {
 
 CommandList plant_commands() {
   return {
-      {.id = "place_plant",
+      {.id = kPlacePlantCommand,
        .label = "Plant",
        .aliases = {"plant"},
        .doc = R"({"species"?: "betula-pendula" | "Betula pendula" | "Silver birch" (default: the Plants panel's )"
@@ -308,7 +310,7 @@ CommandList plant_commands() {
               R"(plant component (drawn for the garden time) → {"instance", "definition", "species"})",
        .run = place_plant,
        .changes_model = true},
-      {.id = "scatter_plants",
+      {.id = kScatterPlantsCommand,
        .label = "Scatter Plants",
        .doc = R"({"species"?: id or name (default the Plants panel's choice), "line": [[x,y,z], …] (a polyline: )"
               R"(plants every spacing from its start) | "area": [[x,y,z], …] (a closed boundary: a triangular grid )"

@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 
+#include "engine/cmd/earthworks/earthworks.h"
+#include "engine/cmd/hardscape/hardscape.h"
+#include "engine/cmd/sandbox.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
 #include "engine/editing/terrain_frame.h"
@@ -33,22 +36,22 @@ constexpr std::size_t kMaxFootprintPoints = 200'000;
 
 /// The commands that shape the real ground, which the flat plan refuses.
 constexpr std::string_view kGroundShaping[]{
-    "pond",
-    "pool",
-    "garden_ramp",
-    "garden_level",
-    "garden_grade",
-    "garden_steps",
-    "sandbox_stamp",
-    "garden_smooth",
-    "garden_relief",
-    "sandbox_smoove",
-    "terrain_sculpt",
-    "garden_raise_lower",
-    "garden_relief_area",
-    "sandbox_from_scratch",
-    "sandbox_from_contours",
-    "garden_retaining_wall",
+    kPondCommand,
+    kPoolCommand,
+    kGardenRampCommand,
+    kGardenLevelCommand,
+    kGardenGradeCommand,
+    kGardenStepsCommand,
+    kSandboxStampCommand,
+    kGardenSmoothCommand,
+    kGardenReliefCommand,
+    kSandboxSmooveCommand,
+    kTerrainSculptCommand,
+    kGardenRaiseLowerCommand,
+    kGardenReliefAreaCommand,
+    kSandboxFromScratchCommand,
+    kSandboxFromContoursCommand,
+    kGardenRetainingWallCommand,
 };
 
 struct ReliefCounts {
@@ -355,7 +358,7 @@ EngineResult<> flatten_relief(Session& session) {
 
 CommandList relief_commands() {
   return {
-      {.id = "toggle_relief",
+      {.id = kToggleReliefCommand,
        .label = "Terrain Relief",
        .menu = {"View", "Terrain Relief"},
        .aliases = {"relief", "flat_plan"},

@@ -9,6 +9,9 @@ namespace qm {
 struct Model;
 struct Session;
 
+/// The id of the command that raises the garden onto its relief or lowers it onto a flat plan.
+inline constexpr std::string_view kToggleReliefCommand = "toggle_relief";
+
 /// Refuses a command that shapes the real ground while the garden is shown on a flat plan.
 Refusal needs_relief_error(const Session& session, std::string_view command);
 

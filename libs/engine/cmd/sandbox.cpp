@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/cmd/sandbox.h"
 #include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
@@ -177,7 +178,7 @@ CommandResult sandbox_flip_edge(Session& session, const Args& args) {
 
 CommandList sandbox_commands() {
   return {
-      {.id = "sandbox_from_contours",
+      {.id = kSandboxFromContoursCommand,
        .label = "From Contours",
        .menu = {"Draw", "Sandbox", "From Contours"},
        .aliases = {"from_contours"},
@@ -187,7 +188,7 @@ CommandList sandbox_commands() {
        .enabled = nothing_selected_check,
        .run = sandbox_from_contours,
        .changes_model = true},
-      {.id = "sandbox_from_scratch",
+      {.id = kSandboxFromScratchCommand,
        .label = "From Scratch",
        .menu = {"Draw", "Sandbox", "From Scratch"},
        .aliases = {"from_scratch"},
@@ -196,7 +197,7 @@ CommandList sandbox_commands() {
               R"(triangulated squares (soft, smooth diagonals) → {"group", "faces"})",
        .run = sandbox_from_scratch,
        .changes_model = true},
-      {.id = "sandbox_smoove",
+      {.id = kSandboxSmooveCommand,
        .label = "Smoove",
        .menu = {"Tools", "Sandbox", "Smoove"},
        .aliases = {"smoove"},
@@ -205,7 +206,7 @@ CommandList sandbox_commands() {
               R"(falloff → {"group", "moved"})",
        .run = sandbox_smoove,
        .changes_model = true},
-      {.id = "sandbox_stamp",
+      {.id = kSandboxStampCommand,
        .label = "Stamp",
        .menu = {"Tools", "Sandbox", "Stamp"},
        .aliases = {"stamp"},

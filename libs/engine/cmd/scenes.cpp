@@ -7,6 +7,7 @@
 #include <ranges>
 
 #include "base/text.h"
+#include "engine/cmd/scenes.h"
 #include "engine/command.h"
 #include "engine/results.h"
 #include "engine/session.h"
@@ -206,7 +207,7 @@ CommandResult list_scenes(Session& session, const Args&) {
 
 CommandList scenes_commands() {
   return {
-      {.id = "add_scene",
+      {.id = kAddSceneCommand,
        .label = "Add Scene",
        .menu = {"View", "Animation", "Add Scene"},
        .doc = R"({"name"?: "Scene 3" (default: the next free "Scene N"), "description"?, "properties"?: {"camera", )"

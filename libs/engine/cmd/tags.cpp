@@ -9,6 +9,7 @@
 #include "engine/cmd/material_args.h"
 #include "engine/cmd/mode_arg.h"
 #include "engine/cmd/name_args.h"
+#include "engine/cmd/tags.h"
 #include "engine/cmd/targets.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
@@ -245,7 +246,7 @@ CommandList tags_commands() {
        .doc = R"({"tag": "t1"|name, "name": "New name"})",
        .run = tag_rename,
        .changes_model = true},
-      {.id = "tag_remove",
+      {.id = kTagRemoveCommand,
        .label = "Delete Tag",
        .doc = R"({"tag": "t1"|name} — its entities become Untagged)",
        .run = tag_remove,

@@ -7,6 +7,7 @@
 
 #include "engine/args.h"
 #include "engine/cmd/design/dictionary.h"
+#include "engine/cmd/design/family.h"
 #include "engine/cmd/design/palette.h"
 #include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/site.h"
@@ -191,7 +192,7 @@ CommandResult design_ai_request(Session& session, const Args& args) {
       styles.emplace_back(word_of(*style));
     }
   }
-  const DesignSite site = QM_TRY(design_site(session, "design_ai_request"));
+  const DesignSite site = QM_TRY(design_site(session, kDesignAiRequestCommand));
   Request request = build_design_request(locale.value_or("en"), std::move(styles), stored_brief(session.model),
                                          site_summary(session, site));
   if (const auto problem = validate_design_request(request)) return args.invalid("{}", *problem);

@@ -8,6 +8,10 @@
 #include "base/log.h"
 #include "base/scope_exit.h"
 #include "engine/cmd/design/plan_geometry.h"
+#include "engine/cmd/earthworks/earthworks.h"
+#include "engine/cmd/hardscape/hardscape.h"
+#include "engine/cmd/hedge.h"
+#include "engine/cmd/plants.h"
 #include "engine/cmd/site_map/site_geometry.h"
 #include "engine/execute.h"
 #include "engine/results.h"
@@ -44,21 +48,21 @@ AreaRecipe area_recipe(ElementKind kind) {
   constexpr std::string_view none{};
   switch (kind) {
     case Terrace:
-    case Seat: return {"garden_patio", {none, "Brick Paving", "Decking", none}};
-    case Lawn: return {"garden_lawn", {none, none, none, none}};
-    case Drive: return {"garden_paving", {none, "Gravel", "Gravel", none}};
-    case Meadow: return {"garden_lawn", {"Meadow", "Meadow", "Meadow", "Meadow"}};
-    case Path: return {"garden_path", {none, none, "Bark Mulch", none}};
-    case Gravel: return {"garden_path", {"Gravel", "Gravel", "Gravel", "Gravel"}};
-    case Bed: return {"garden_planting_bed", {none, none, none, none}, {}, true};
-    case Kitchen: return {"garden_planting_bed", {"Soil", "Soil", "Soil", "Soil"}, {}, true};
-    case RaisedBed: return {"garden_planting_bed", {"Soil", "Soil", "Soil", "Soil"}, "0.4m", true};
-    case Compost: return {"garden_planting_bed", {"Soil", "Soil", "Soil", "Soil"}, "0.8m"};
-    case Play: return {"garden_planting_bed", {"Bark Mulch", "Bark Mulch", "Bark Mulch", "Bark Mulch"}};
+    case Seat: return {kGardenPatioCommand, {none, "Brick Paving", "Decking", none}};
+    case Lawn: return {kGardenLawnCommand, {none, none, none, none}};
+    case Drive: return {kGardenPavingCommand, {none, "Gravel", "Gravel", none}};
+    case Meadow: return {kGardenLawnCommand, {"Meadow", "Meadow", "Meadow", "Meadow"}};
+    case Path: return {kGardenPathCommand, {none, none, "Bark Mulch", none}};
+    case Gravel: return {kGardenPathCommand, {"Gravel", "Gravel", "Gravel", "Gravel"}};
+    case Bed: return {kGardenPlantingBedCommand, {none, none, none, none}, {}, true};
+    case Kitchen: return {kGardenPlantingBedCommand, {"Soil", "Soil", "Soil", "Soil"}, {}, true};
+    case RaisedBed: return {kGardenPlantingBedCommand, {"Soil", "Soil", "Soil", "Soil"}, "0.4m", true};
+    case Compost: return {kGardenPlantingBedCommand, {"Soil", "Soil", "Soil", "Soil"}, "0.8m"};
+    case Play: return {kGardenPlantingBedCommand, {"Bark Mulch", "Bark Mulch", "Bark Mulch", "Bark Mulch"}};
     case Pond:
     case Pool:
-    case SwimmingPond: return {"garden_area", {none, none, none, none}};
-    default: return {"garden_patio", {none, none, none, none}};
+    case SwimmingPond: return {kGardenAreaCommand, {none, none, none, none}};
+    default: return {kGardenPatioCommand, {none, none, none, none}};
   }
 }
 
@@ -144,7 +148,7 @@ void build_areas(Session& session, const DesignSite& site, const Plan& plan, con
       for (std::size_t h = 1; h < shape->size(); ++h) holes.push_back(points_json(site, (*shape)[h]));
       args["holes"] = holes;
     }
-    if (recipe.command == "garden_area") args["type"] = "water";
+    if (recipe.command == kGardenAreaCommand) args["type"] = "water";
     if (!material.empty()) args["material"] = material;
     if (!recipe.thickness.empty()) args["thickness"] = recipe.thickness;
     if (recipe.steel_when_modern && plan.style == DesignStyle::Modern) args["edging"] = "steel";
@@ -176,7 +180,7 @@ void dig_water(Session& session, const DesignSite& site, const Element& element,
     ++n;
     Json args{{"outline", points_json(site, shape->front())}};
     if (site.terrain) args["terrain"] = id_text(*site.terrain);
-    std::string_view command = "pond";
+    std::string_view command = kPondCommand;
     switch (element.kind) {
       case ElementKind::Pond:
         args["depth"] = "0.8m";
@@ -187,7 +191,7 @@ void dig_water(Session& session, const DesignSite& site, const Element& element,
         args["shelf"] = {{"depth", "0.3m"}, {"width", "0.6m"}};
         break;
       default:
-        command = "pool";
+        command = kPoolCommand;
         args["depth"] = "1.5m";
         args["coping"] = {{"width", 0}};
         break;
@@ -204,18 +208,18 @@ void plant(Session& session, const DesignSite& site, const Plan& plan, std::vect
     ++i;
     CommandResult result = Json();
     if (const auto* one = std::get_if<PlantOne>(&planting)) {
-      result = run_garden_command(session, "place_plant",
+      result = run_garden_command(session, kPlacePlantCommand,
                                   Json{{"species", one->species}, {"position", site_point_json(site, one->at)}});
     } else if (const auto* fill = std::get_if<PlantFill>(&planting)) {
       const auto ring = clean_ring(fill->area, kCleanTolerance);
       if (!ring) continue;
-      result = run_garden_command(session, "scatter_plants",
+      result = run_garden_command(session, kScatterPlantsCommand,
                                   Json{{"species", fill->species},
                                        {"area", points_json(site, *ring)},
                                        {"spacing", fmt::format("{:.3f}m", fill->spacing)},
                                        {"seed", (plan.seed + (i - 1)) % 1'000'000}});
     } else if (const auto* hedge = std::get_if<PlantHedge>(&planting)) {
-      result = run_garden_command(session, "garden_hedge",
+      result = run_garden_command(session, kGardenHedgeCommand,
                                   Json{{"species", hedge->species},
                                        {"line", points_json(site, hedge->line)},
                                        {"height", metres(hedge->height)},
@@ -302,7 +306,7 @@ void build_earthworks(Session& session, const DesignSite& site, const Plan& plan
     Json args{
         {"outline", outline}, {"height", number_to_json(level)}, {"batter", near_a_wall(plan, pad.ring) ? 0.5 : 2.0}};
     if (site.terrain) args["terrain"] = id_text(*site.terrain);
-    if (const CommandResult graded = run_garden_command(session, "garden_grade", args); !graded)
+    if (const CommandResult graded = run_garden_command(session, kGardenGradeCommand, args); !graded)
       notes.push_back(
           fmt::format("level pad {} ({}): not graded ({})", n, element_label(pad.kind), graded.error().message()));
   }
@@ -311,7 +315,7 @@ void build_earthworks(Session& session, const DesignSite& site, const Plan& plan
     ++n;
     Json args{{"path", points_json(site, wall.line)}};
     if (site.terrain) args["terrain"] = id_text(*site.terrain);
-    if (const CommandResult built = run_garden_command(session, "garden_retaining_wall", args); !built)
+    if (const CommandResult built = run_garden_command(session, kGardenRetainingWallCommand, args); !built)
       notes.push_back(fmt::format("retaining wall {}: not built ({})", n, built.error().message()));
   }
   n = 0;
@@ -319,7 +323,7 @@ void build_earthworks(Session& session, const DesignSite& site, const Plan& plan
     ++n;
     Json args{{"path", points_json(site, steps.line)}, {"width", fmt::format("{:.2f}m", steps.width)}};
     if (site.terrain) args["terrain"] = id_text(*site.terrain);
-    if (const CommandResult built = run_garden_command(session, "garden_steps", args); !built)
+    if (const CommandResult built = run_garden_command(session, kGardenStepsCommand, args); !built)
       notes.push_back(fmt::format("steps {}: not built ({})", n, built.error().message()));
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/cmd/edit/edit.h"
+#include "engine/cmd/tags.h"
 #include "engine/execute.h"
 #include "engine/references.h"
 #include "engine/results.h"
@@ -83,7 +85,7 @@ EngineResult<> remove_design_tag_if_unused(Session& session, TagId tag) {
   if (!record || record->name.size() < 6 || !record->name.starts_with("Design")) return {};
   for (const auto& [id, instance] : session.model.root.instances)
     if (instance.tag == tag) return {};
-  QM_TRY(execute_command(session, "tag_remove", Json{{"tag", id_text(tag)}}));
+  QM_TRY(execute_command(session, kTagRemoveCommand, Json{{"tag", id_text(tag)}}));
   return {};
 }
 
@@ -102,7 +104,7 @@ EngineResult<std::string> remove_proposal(Session& session, InstanceId instance)
   const TagId tag = record->tag;
   const ComponentDefinition* definition = find_definition(session.model, record->definition);
   const std::string name = definition ? definition->name : std::string();
-  QM_TRY(execute_command(session, "delete", Json{{"ids", Json::array({id_text(instance)})}}));
+  QM_TRY(execute_command(session, kDeleteCommand, Json{{"ids", Json::array({id_text(instance)})}}));
   QM_TRY(remove_design_tag_if_unused(session, tag));
   QM_TRY(remove_scene_named(session, name));
   return name;

@@ -1,5 +1,7 @@
 // The garden design commands: wishes, site, proposals, prices, the AI designer's advice, and keeping one proposal.
 
+#include "engine/cmd/design/family.h"
+
 #include <set>
 
 #include <fmt/format.h>
@@ -13,6 +15,7 @@
 #include "engine/cmd/design/dictionary.h"
 #include "engine/cmd/design/proposal.h"
 #include "engine/cmd/design/site.h"
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/relief.h"
 #include "engine/command.h"
 #include "engine/execute.h"
@@ -39,7 +42,7 @@ CommandResult garden_brief(Session& session, const Args& args) {
 }
 
 CommandResult garden_site(Session& session, const Args&) {
-  return design_site_json(QM_TRY(design_site(session, "garden_site")));
+  return design_site_json(QM_TRY(design_site(session, kGardenSiteCommand)));
 }
 
 CommandResult design_list(Session& session, const Args&) {
@@ -101,7 +104,7 @@ EngineResult<> dissolve_proposal(Session& session, InstanceId id, const std::str
       folder = parent;
     }
   }
-  QM_TRY(execute_command(session, "explode", Json{{"ids", Json::array({id_text(id)})}}));
+  QM_TRY(execute_command(session, kExplodeCommand, Json{{"ids", Json::array({id_text(id)})}}));
   QM_TRY(remove_design_tag_if_unused(session, tag));
   QM_TRY(remove_scene_named(session, name));
   return {};
@@ -211,13 +214,13 @@ constexpr std::string_view kRemoveDoc = R"({"id": "i3"} — removes a proposal w
 CommandList design_commands() {
   return {
       {.id = "garden_brief", .label = "Garden Wishes", .doc = kBriefDoc, .run = garden_brief, .changes_model = true},
-      {.id = "garden_site", .label = "Garden Site", .doc = kSiteDoc, .run = garden_site},
-      {.id = "garden_design",
+      {.id = kGardenSiteCommand, .label = "Garden Site", .doc = kSiteDoc, .run = garden_site},
+      {.id = kGardenDesignCommand,
        .label = "Design Proposal",
        .doc = kDesignDoc,
        .run = garden_design,
        .changes_model = true},
-      {.id = "design_ai_request", .label = "AI Designer Request", .doc = kRequestDoc, .run = design_ai_request},
+      {.id = kDesignAiRequestCommand, .label = "AI Designer Request", .doc = kRequestDoc, .run = design_ai_request},
       {.id = "design_advice",
        .label = "AI Designer Advice",
        .doc = kAdviceDoc,

@@ -8,14 +8,17 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "engine/args.h"
+#include "engine/cmd/camera.h"
 #include "engine/cmd/design/ai.h"
 #include "engine/cmd/design/apply.h"
 #include "engine/cmd/design/costs.h"
 #include "engine/cmd/design/dictionary.h"
+#include "engine/cmd/design/family.h"
 #include "engine/cmd/design/palette.h"
 #include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/plan_maker.h"
 #include "engine/cmd/design/site.h"
+#include "engine/cmd/scenes.h"
 #include "engine/execute.h"
 #include "engine/references.h"
 #include "engine/results.h"
@@ -110,7 +113,7 @@ EngineResult<Json> finish_proposal(Session& session, const ProposalInputs& in, c
   EntitySet built;
   for (const auto& [id, instance] : session.model.root.instances)
     if (!std::ranges::binary_search(before, id)) built.instances.insert(id);
-  if (built.empty()) return invalid_params("garden_design", "nothing could be built on this site");
+  if (built.empty()) return invalid_params(kGardenDesignCommand, "nothing could be built on this site");
 
   group = QM_TRY(make_definition_from_entities(model_mut(session), Owner{}, built, "Group", DefinitionKind::Group));
   Model& model = model_mut(session);
@@ -162,7 +165,7 @@ EngineResult<Json> finish_proposal(Session& session, const ProposalInputs& in, c
   }
   QM_TRY(set_tag_visible(model_mut(session).tags, tag, true));
 
-  QM_TRY(execute_command(session, "view_top", Json::object()));
+  QM_TRY(execute_command(session, kViewTopCommand, Json::object()));
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const Vec2& p : in.site.plot) {
     const Vec2 m = site_to_model(in.site.frame, p);
@@ -172,10 +175,10 @@ EngineResult<Json> finish_proposal(Session& session, const ProposalInputs& in, c
   const Json corners =
       Json::array({Json::array({number_to_json(x0 - kMarginInches), number_to_json(y0 - kMarginInches), 0}),
                    Json::array({number_to_json(x1 + kMarginInches), number_to_json(y1 + kMarginInches), 0})});
-  if (!execute_command(session, "zoom_window", Json{{"corners", corners}}))
-    QM_TRY(execute_command(session, "zoom_extents", Json::object()));
+  if (!execute_command(session, kZoomWindowCommand, Json{{"corners", corners}}))
+    QM_TRY(execute_command(session, kZoomExtentsCommand, Json::object()));
   QM_TRY(execute_command(
-      session, "add_scene",
+      session, kAddSceneCommand,
       Json{{"name", in.name}, {"description", fmt::format("Design proposal, {} style", style_label(in.plan.style))}}));
   return figures;
 }
@@ -351,7 +354,7 @@ CommandResult garden_design(Session& session, const Args& args) {
   if (!follow || follow->is_null() || follow->get<bool>()) advice = advice_for_style(session, *style);
 
   const auto t0 = Clock::now();
-  const DesignSite site = QM_TRY(design_site(session, "garden_design"));
+  const DesignSite site = QM_TRY(design_site(session, kGardenDesignCommand));
   const auto t1 = Clock::now();
   const Plan plan =
       make_design_plan(site, brief, *style, seed, advice ? std::optional<Tuning>(advice->tuning) : std::nullopt);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/args.h"
+#include "engine/cmd/design/family.h"
 #include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/sun_measurement.h"
 #include "engine/cmd/sun_hours/analysis_day.h"
@@ -100,7 +101,7 @@ std::optional<SiteFrame> frame_of(std::span<const Vec2> ring) {
 
 /// Lays the 0.5 m grid over the plot, with the measured sun and ground where there is a measurement.
 Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<const Vec2> outline, DesignSite& site) {
-  const EngineResult<AnalysisDay> season = parse_when("garden_site", std::nullopt);
+  const EngineResult<AnalysisDay> season = parse_when(kGardenSiteCommand, std::nullopt);
   if (!season) return fail(season.error().message());
   const AnalysisDay& days = *season;
   // The grid's size is known before the sun is measured, and a plot too large to design fails at once.

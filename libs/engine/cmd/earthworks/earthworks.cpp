@@ -1,5 +1,7 @@
 // Earthworks: brush strokes that shape the garden's ground.
 
+#include "engine/cmd/earthworks/earthworks.h"
+
 #include <cmath>
 
 #include "base/text.h"
@@ -105,7 +107,7 @@ constexpr std::string_view kBrushDoc =
 
 CommandList earthworks_commands() {
   return {
-      {.id = "terrain_sculpt",
+      {.id = kTerrainSculptCommand,
        .label = "Sculpt Terrain",
        .aliases = {"sculpt"},
        .doc = R"({"mode": "raise"|"lower"|"level"|"smooth"|"relief", "path": [[x,y,z], …] | "outline": [[x,y,z], )"
@@ -114,31 +116,31 @@ CommandList earthworks_commands() {
               R"("fill_m3", "net_m3", "moved"})",
        .run = terrain_sculpt,
        .changes_model = true},
-      {.id = "garden_raise_lower",
+      {.id = kGardenRaiseLowerCommand,
        .label = "Raise / Lower",
        .menu = {"Tools", "Garden", "Sculpt", "Raise / Lower"},
        .doc = kBrushDoc,
        .run = garden_raise_lower,
        .changes_model = true},
-      {.id = "garden_level",
+      {.id = kGardenLevelCommand,
        .label = "Level",
        .menu = {"Tools", "Garden", "Sculpt", "Level"},
        .doc = kBrushDoc,
        .run = garden_level,
        .changes_model = true},
-      {.id = "garden_smooth",
+      {.id = kGardenSmoothCommand,
        .label = "Smooth",
        .menu = {"Tools", "Garden", "Sculpt", "Smooth"},
        .doc = kBrushDoc,
        .run = garden_smooth,
        .changes_model = true},
-      {.id = "garden_relief",
+      {.id = kGardenReliefCommand,
        .label = "Relief",
        .menu = {"Tools", "Garden", "Sculpt", "Relief"},
        .doc = kBrushDoc,
        .run = garden_relief,
        .changes_model = true},
-      {.id = "garden_relief_area",
+      {.id = kGardenReliefAreaCommand,
        .label = "Relief in Area",
        .menu = {"Tools", "Garden", "Sculpt", "Relief in Area"},
        .doc = R"({"outline": [[x,y,z], …], "radius"?: length (falloff outside, 1 m), "strength"?: length )"

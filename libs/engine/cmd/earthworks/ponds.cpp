@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "engine/cmd/earthworks/earthworks.h"
 #include "engine/cmd/hardscape_args.h"
 #include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
@@ -157,14 +158,14 @@ constexpr std::string_view kPondDoc =
 
 CommandList pond_commands() {
   return {
-      {.id = "pond",
+      {.id = kPondCommand,
        .label = "Pond",
        .menu = {"Draw", "Garden", "Pond"},
        .aliases = {"garden_pond"},
        .doc = kPondDoc,
        .run = pond,
        .changes_model = true},
-      {.id = "pool",
+      {.id = kPoolCommand,
        .label = "Pool",
        .menu = {"Draw", "Garden", "Pool"},
        .aliases = {"garden_pool"},

@@ -1,5 +1,7 @@
 // The document, its history and the selection.
 
+#include "engine/cmd/edit/edit.h"
+
 #include "base/text.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"

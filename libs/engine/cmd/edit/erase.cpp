@@ -1,5 +1,6 @@
 // Erasing, hiding and showing again.
 
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/targets.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
@@ -54,7 +55,7 @@ CommandResult unhide_all(Session& session, const Args&) {
 CommandList erase_commands() {
   constexpr std::string_view kTargets = R"({"ids"?: [...]} — default: the selection)";
   return {
-      {.id = "delete",
+      {.id = kDeleteCommand,
        .label = "Delete",
        .shortcut = "Delete",
        .menu = {"Edit", "Delete"},

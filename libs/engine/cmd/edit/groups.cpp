@@ -1,5 +1,6 @@
 // Making, exploding, opening and closing groups.
 
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/edit/make_component.h"
 #include "engine/cmd/targets.h"
 #include "engine/command.h"
@@ -71,7 +72,7 @@ CommandList group_commands() {
        .run = make_group,
        .changes_model = true},
       make_component_command(),
-      {.id = "explode",
+      {.id = kExplodeCommand,
        .label = "Explode",
        .menu = {"Edit", "Explode"},
        .doc = R"({"ids"?: ["i3"]} → {"ids": [...]})",

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/cmd/hardscape/hardscape.h"
 #include "engine/cmd/hardscape_args.h"
 #include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
@@ -92,7 +93,7 @@ CommandResult garden_grade(Session& session, const Args& args) {
 
 CommandList grade_commands() {
   return {
-      {.id = "garden_grade",
+      {.id = kGardenGradeCommand,
        .label = "Grade Terrain",
        .menu = {"Tools", "Garden", "Grade Terrain"},
        .aliases = {"grade_terrain", "grade"},

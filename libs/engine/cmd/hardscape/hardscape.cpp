@@ -1,5 +1,7 @@
 // Hardscape: garden areas laid on the terrain, with their build-up and edging.
 
+#include "engine/cmd/hardscape/hardscape.h"
+
 #include <cmath>
 #include <string>
 
@@ -145,17 +147,17 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
 
 CommandList hardscape_commands() {
   return {
-      {.id = "garden_area",
+      {.id = kGardenAreaCommand,
        .label = "Garden Area",
        .doc = R"({"type": "path"|"paving"|"patio"|"planting_bed"|"lawn"|"decking"|"water", …as garden_lawn} — a )"
               R"(garden area of that type)",
        .run = garden_area,
        .changes_model = true},
-      area_command("garden_path", "Path", garden_area_of<AreaType::Path>),
-      area_command("garden_paving", "Paving", garden_area_of<AreaType::Paving>),
-      area_command("garden_patio", "Patio", garden_area_of<AreaType::Patio>),
-      area_command("garden_planting_bed", "Planting Bed", garden_area_of<AreaType::PlantingBed>),
-      area_command("garden_lawn", "Lawn", garden_area_of<AreaType::Lawn>),
+      area_command(kGardenPathCommand, "Path", garden_area_of<AreaType::Path>),
+      area_command(kGardenPavingCommand, "Paving", garden_area_of<AreaType::Paving>),
+      area_command(kGardenPatioCommand, "Patio", garden_area_of<AreaType::Patio>),
+      area_command(kGardenPlantingBedCommand, "Planting Bed", garden_area_of<AreaType::PlantingBed>),
+      area_command(kGardenLawnCommand, "Lawn", garden_area_of<AreaType::Lawn>),
       area_command("garden_decking", "Decking", garden_area_of<AreaType::Decking>),
   };
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/text.h"
+#include "engine/cmd/hardscape/hardscape.h"
 #include "engine/cmd/hardscape_args.h"
 #include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
@@ -131,7 +132,7 @@ CommandResult garden_retaining_wall(Session& session, const Args& args) {
 
 CommandList retaining_wall_commands() {
   return {
-      {.id = "garden_retaining_wall",
+      {.id = kGardenRetainingWallCommand,
        .label = "Retaining Wall",
        .menu = {"Draw", "Garden", "Retaining Wall"},
        .aliases = {"retaining_wall"},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/cmd/hardscape/hardscape.h"
 #include "engine/cmd/hardscape_args.h"
 #include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
@@ -148,7 +149,7 @@ CommandResult garden_ramp(Session& session, const Args& args) {
 
 CommandList steps_and_ramp_commands() {
   return {
-      {.id = "garden_steps",
+      {.id = kGardenStepsCommand,
        .label = "Steps",
        .menu = {"Draw", "Garden", "Steps"},
        .doc = R"({"path": [[x,y,z], …] (plan path; the steps rise towards its higher end), "terrain"?: "i3", )"
@@ -159,7 +160,7 @@ CommandList steps_and_ramp_commands() {
               R"("warnings", "cut_m3", "fill_m3"})",
        .run = garden_steps,
        .changes_model = true},
-      {.id = "garden_ramp",
+      {.id = kGardenRampCommand,
        .label = "Ramp",
        .menu = {"Draw", "Garden", "Ramp"},
        .doc = R"({"path": [[x,y,z], …], "terrain"?: "i3", "width"?: length (1.2 m), "thickness"?: length )"

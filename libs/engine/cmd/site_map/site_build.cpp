@@ -13,6 +13,7 @@
 #include "engine/cmd/site_map/site_credits.h"
 #include "engine/cmd/site_map/site_existing.h"
 #include "engine/cmd/site_map/site_geometry.h"
+#include "engine/cmd/site_map/site_map.h"
 #include "engine/editing/sandbox.h"
 #include "engine/results.h"
 #include "engine/selection.h"
@@ -76,7 +77,7 @@ double meridian_convergence(geo::Region region, double latitude, double longitud
   return 0;
 }
 
-CommandFailure invalid(std::string_view message) { return invalid_params("map_capture", message); }
+CommandFailure invalid(std::string_view message) { return invalid_params(kMapCaptureCommand, message); }
 
 Json bbox_to_json(const geo::SiteBox& box) {
   return {{"min_x", number_to_json(box.min_x)},

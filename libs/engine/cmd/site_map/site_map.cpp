@@ -1,5 +1,7 @@
 // Finding an address and the cadastral parcel under a point, from the public geodata services.
 
+#include "engine/cmd/site_map/site_map.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,7 +91,7 @@ CommandList site_map_commands() {
        .doc =
            R"({"region": "be-flanders" | "nl" | "fr", "x", "y" (metres in the region's grid), "side"?: metres around (default 60)} — the cadastral parcels around a point (goes online) → {"parcel": {id, area, outline} | null (the one containing the point), "parcels": n})",
        .run = parcel_at},
-      {.id = "map_capture",
+      {.id = kMapCaptureCommand,
        .label = "Site from Map",
        .doc = R"({"region": "be-flanders" | "nl" | "fr", "x", "y" (the address in the region's grid, from `geocode`), )"
               R"("latitude", "longitude", "label"?, "side"?: metres (10…400, default 60), "resolution"?: metres per )"

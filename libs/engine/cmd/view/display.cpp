@@ -103,7 +103,7 @@ CommandSpec face_style_spec(std::string_view id, std::string_view label) {
 std::optional<bool> view_toggle_state(const Model& model, std::string_view command) {
   if (const auto mode = face_mode_of(command)) return model.rendering.style.faces.mode == *mode;
   if (const Toggle* toggle = find_toggle(command)) return toggle->flag.read(model.rendering);
-  if (command == "toggle_relief") return relief_shown(model);
+  if (command == kToggleReliefCommand) return relief_shown(model);
   return std::nullopt;
 }
 
