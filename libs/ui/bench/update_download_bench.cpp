@@ -89,6 +89,20 @@ void BM_CurlTeeSha256sum(benchmark::State& state) {
                               s.server.ca_file(), s.package.url, s.folder.string()));
 }
 
+// The hash alone, over 64 MiB in the download's pieces of 64 KiB: the processor's SHA instructions against libsodium.
+void BM_Sha256(benchmark::State& state) {
+  const std::string piece(std::size_t{1} << 16, 'x');
+  constexpr std::size_t kPieces = 1024;
+  Sha256 hash(state.range(0) == 0 ? Sha256::Routine::Fastest : Sha256::Routine::Portable);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kPieces; ++i) hash.update(bytes_of(piece));
+    benchmark::DoNotOptimize(hash.finish_hex());
+  }
+  state.SetLabel(state.range(0) == 0 && Sha256::has_sha_instructions() ? "SHA instructions" : "libsodium");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPieces * piece.size()));
+}
+
+BENCHMARK(BM_Sha256)->ArgName("portable")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownloadAndVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CurlToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CurlTeeSha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
