@@ -156,13 +156,7 @@ inline Result<bool, Interrupt> Interpreter::condition_of(const Node& test) {
   return result;
 }
 
-Flow Interpreter::eval(const Node& node) {
-  switch (node.kind) {
-    case NodeKind::Literal: return node.literal;
-    case NodeKind::Variable: return read_variable(node);
-    case NodeKind::Nothing: return Value();
-    default: break;
-  }
+Flow Interpreter::eval_node(const Node& node) {
   TRY_FLOW(count(node.position));
   switch (node.kind) {
     case NodeKind::Binary: {

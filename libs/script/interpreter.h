@@ -158,7 +158,16 @@ class Interpreter {
 
   friend class CallContext;
 
-  Flow eval(const Node& node);
+  // A leaf is read here, where the call is; any other node is counted and evaluated by `eval_node`.
+  [[gnu::always_inline]] Flow eval(const Node& node) {
+    switch (node.kind) {
+      case NodeKind::Literal: return node.literal;
+      case NodeKind::Variable: return read_variable(node);
+      case NodeKind::Nothing: return Value();
+      default: return eval_node(node);
+    }
+  }
+  Flow eval_node(const Node& node);
   Flow eval_block(const Node& node);
   Flow eval_statements(const std::vector<std::unique_ptr<Node>>& statements);
   // Counts one operation; the limit and the progress callback are looked at only when they can matter.
