@@ -5,8 +5,8 @@
 
 #include "design-ai/advice.h"
 #include "design-ai/request.h"
-#include "engine/cmd/design/design_site.h"
 #include "engine/cmd/design/plan.h"
+#include "engine/cmd/design/site.h"
 #include "engine/error.h"
 
 // The AI designer's side of the model: what it would be sent, and the advice it gave, kept and followed.

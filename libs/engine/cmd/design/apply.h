@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/cmd/design/design_site.h"
 #include "engine/cmd/design/plan.h"
+#include "engine/cmd/design/site.h"
 #include "engine/error.h"
 #include "json/fwd.h"
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cmd/design/design_site.h"
 #include "engine/cmd/design/plan.h"
+#include "engine/cmd/design/site.h"
 
 // The small plan operations of the plan maker, in site metres.
 namespace qm::design {

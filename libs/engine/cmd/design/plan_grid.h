@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/function_ref.h"
-#include "engine/cmd/design/design_site.h"
 #include "engine/cmd/design/plan.h"
+#include "engine/cmd/design/site.h"
 
 // The plan maker's raster over the site grid: which cells are free, how far from the edge and the terrace, how shaded
 // and how uneven; and the searches that place things on it.

@@ -5,8 +5,8 @@
 
 #include "design-ai/advice.h"
 #include "design-ai/brief.h"
-#include "engine/cmd/design/design_site.h"
 #include "engine/cmd/design/plan.h"
+#include "engine/cmd/design/site.h"
 
 // Lays out one design proposal in site metres. Pure: the same site, brief, style, seed and tuning give the same plan.
 namespace qm::design {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cmd/design/design_site.h"
 #include "engine/cmd/design/plan.h"
+#include "engine/cmd/design/site.h"
 #include "engine/error.h"
 #include "json/fwd.h"
 
