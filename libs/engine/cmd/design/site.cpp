@@ -192,32 +192,30 @@ std::optional<std::size_t> pick_street_edge(std::span<const Vec2> plot, const st
   return best;
 }
 
-Result<DesignSite, std::string> read_design_site(const Model& model, std::span<const Vec2> outline,
-                                                 const std::optional<SiteFrame>& given_frame) {
-  if (outline.size() < 3) return fail(std::string(kNoOutline));
-  const Ring simplified = simplify_ring(outline, 0.05 * kInchesPerMeter);
-  DesignSite site;
-  const std::optional<SiteFrame> frame = given_frame ? given_frame : frame_of(simplified);
-  if (!frame) return fail(std::string(kNoOutline));
-  site.frame = *frame;
-  for (const Vec2& p : simplified) site.plot.push_back(model_to_site(site.frame, p));
-  site.plot = ring_ccw(std::move(site.plot));
-  if (!outline_bounds(plot_shapes(site))) return fail(std::string(kNoOutline));
+namespace {
 
-  const auto existing = find_tag(model.tags, "Existing");
-  const auto surroundings = find_tag(model.tags, "Surroundings");
+/// The tags whose instances and loose faces are buildings.
+struct BuildingTags {
+  std::optional<TagId> existing;
+  std::optional<TagId> surroundings;
 
-  // Each root instance is classed once, on its first displayed triangle.
-  std::unordered_map<std::uint64_t, Role> roles;
+  bool hold(TagId tag) const { return (existing && tag == *existing) || (surroundings && tag == *surroundings); }
+};
+
+/// What the displayed triangles tell of the root's instances: the buildings' triangles in the frame, the terrains'
+/// extents, the building marked as the house, and the loose faces on a building tag.
+struct DisplayedSite {
   std::unordered_map<std::uint64_t, BuildingEntry> buildings;
   std::unordered_map<std::uint64_t, TerrainBox> terrains;
   std::optional<InstanceId> marked_house;
-  bool mark_seen = false;
-  // A house traced on the tag Existing and left as loose faces, as Garden Setup has it drawn, is a building too.
   Shapes loose;
-  const auto on_building_tag = [&](TagId tag) {
-    return (existing && tag == *existing) || (surroundings && tag == *surroundings);
-  };
+};
+
+DisplayedSite read_displayed_triangles(const Model& model, const SiteFrame& frame, const BuildingTags& tags) {
+  DisplayedSite shown;
+  // Each root instance is classed once, on its first displayed triangle.
+  std::unordered_map<std::uint64_t, Role> roles;
+  bool mark_seen = false;
   const RenderMesh mesh = display_meshes(model);
   for (const MeshTriangle& triangle : mesh.triangles) {
     if (triangle.face >= mesh.faces.size()) continue;
@@ -235,17 +233,18 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
       for (int i = 0; i < 3; ++i) {
         const auto p = corner(i);
         if (!p) return std::nullopt;
-        ring.push_back(model_to_site(site.frame, {p->x, p->y}));
+        ring.push_back(model_to_site(frame, {p->x, p->y}));
       }
       const double area = polygon_area_2d(ring);
       if (!(std::abs(area) >= 0.0001)) return std::nullopt;
       if (area < 0) std::ranges::reverse(ring);
       return Shape{std::move(ring)};
     };
+    // A house traced on the tag Existing and left as loose faces, as Garden Setup has it drawn, is a building too.
     if (mesh.paths[source->path].empty()) {
       const Face* face = model.root.faces.get(source->face);
-      if (face && on_building_tag(face->attrs.tag)) {
-        if (auto shape = in_plan()) loose.push_back(*std::move(shape));
+      if (face && tags.hold(face->attrs.tag)) {
+        if (auto shape = in_plan()) shown.loose.push_back(*std::move(shape));
       }
       continue;
     }
@@ -259,20 +258,20 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
       const bool has_garden = definition && definition->garden;
       if (is_terrain(model, *instance)) {
         role_at->second = Role::Terrain;
-      } else if (on_building_tag(instance->tag) && !has_plant && !has_garden &&
+      } else if (tags.hold(instance->tag) && !has_plant && !has_garden &&
                  !lookup_attribute(model.attributes, instance->definition, kDesignDictionary, "style")) {
         role_at->second = Role::Building;
         if (!mark_seen) {
           const std::string* kind = text_attribute(model, instance->definition, "quillmere.existing", "kind");
           if (kind && *kind == "main") {
-            marked_house = top;
+            shown.marked_house = top;
             mark_seen = true;
           }
         }
       }
     }
     if (role_at->second == Role::Terrain) {
-      auto [at, first] = terrains.try_emplace(top.value);
+      auto [at, first] = shown.terrains.try_emplace(top.value);
       TerrainBox& box = at->second;
       if (first) box.axis = plan_axis(instance->transform);
       ++box.triangles;
@@ -281,15 +280,24 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
     } else if (role_at->second == Role::Building) {
       auto shape = in_plan();
       if (!shape) continue;
-      BuildingEntry& entry = buildings[top.value];
+      BuildingEntry& entry = shown.buildings[top.value];
       entry.instance = top;
       entry.triangles.push_back(*std::move(shape));
     }
   }
+  return shown;
+}
 
+/// The buildings' footprints beyond the plot, and those on it that are more than 2 m², largest first.
+struct Footprints {
+  Shapes beyond;
+  std::vector<BuildingEntry> on_plot;
+};
+
+Footprints place_footprints(DisplayedSite& shown, const Shapes& plot) {
   // Footprints, in instance order so that equal areas keep a fixed order.
   std::vector<BuildingEntry> entries;
-  for (auto& [id, entry] : buildings) entries.push_back(std::move(entry));
+  for (auto& [id, entry] : shown.buildings) entries.push_back(std::move(entry));
   std::ranges::sort(entries, {}, [](const BuildingEntry& e) { return e.instance->value; });
   const auto union_of = [](Shapes& triangles) {
     std::vector<Shapes> pieces;
@@ -298,28 +306,33 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   };
   for (BuildingEntry& entry : entries) entry.footprint = union_of(entry.triangles);
   // Each separate piece of the loose faces is a building of its own, after the groups.
-  for (Shape& piece : union_of(loose)) entries.push_back({.footprint = {std::move(piece)}});
+  for (Shape& piece : union_of(shown.loose)) entries.push_back({.footprint = {std::move(piece)}});
   std::vector<Shapes> all_footprints;
-  Shapes plot = plot_shapes(site);
   for (const BuildingEntry& entry : entries) all_footprints.push_back(entry.footprint);
-  const Shapes beyond = outline_boolean(outline_union(all_footprints), plot, OutlineRule::Difference);
-  std::vector<BuildingEntry> kept;
+  Footprints footprints;
+  footprints.beyond = outline_boolean(outline_union(all_footprints), plot, OutlineRule::Difference);
   for (BuildingEntry& entry : entries) {
     entry.footprint = outline_boolean(entry.footprint, plot, OutlineRule::Intersection);
     entry.area = outline_area(entry.footprint);
-    if (entry.area > 2) kept.push_back(std::move(entry));
+    if (entry.area > 2) footprints.on_plot.push_back(std::move(entry));
   }
-  std::ranges::stable_sort(kept, std::greater<>{}, &BuildingEntry::area);
+  std::ranges::stable_sort(footprints.on_plot, std::greater<>{}, &BuildingEntry::area);
+  return footprints;
+}
 
-  // The house, as the place of its entry among those kept.
+/// The house (the marked one when it is on the plot, else the largest building) and the other buildings' pieces of
+/// more than 6 m² as annexes.
+void find_house_and_annexes(const std::vector<BuildingEntry>& on_plot, const std::optional<InstanceId>& marked_house,
+                            DesignSite& site) {
+  // The house, as the place of its entry among those on the plot.
   std::optional<std::size_t> house;
   if (marked_house) {
-    const auto marked = std::ranges::find(kept, marked_house, &BuildingEntry::instance);
-    if (marked != kept.end()) house = static_cast<std::size_t>(marked - kept.begin());
+    const auto marked = std::ranges::find(on_plot, marked_house, &BuildingEntry::instance);
+    if (marked != on_plot.end()) house = static_cast<std::size_t>(marked - on_plot.begin());
   }
-  if (!house && !kept.empty()) house = 0;
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const BuildingEntry& entry = kept[k];
+  if (!house && !on_plot.empty()) house = 0;
+  for (std::size_t k = 0; k < on_plot.size(); ++k) {
+    const BuildingEntry& entry = on_plot[k];
     if (k == house) {
       const Shape* largest = largest_shape(entry.footprint);
       if (largest && !largest->empty()) site.house = largest->front();
@@ -328,60 +341,66 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
     for (const Shape& piece : entry.footprint)
       if (!piece.empty() && std::abs(polygon_area_2d(piece.front())) > 6) site.annexes.push_back(piece.front());
   }
+}
 
+/// The terrain with the most displayed triangles, the first in id order of equals.
+std::optional<std::uint64_t> main_terrain(const std::unordered_map<std::uint64_t, TerrainBox>& terrains) {
   std::optional<std::uint64_t> terrain;
   std::size_t most = 0;
   std::vector<std::uint64_t> terrain_ids;
   for (const auto& [id, box] : terrains) terrain_ids.push_back(id);
   std::ranges::sort(terrain_ids);
   for (const std::uint64_t id : terrain_ids) {
-    if (!terrain || terrains[id].triangles > most) {
+    if (!terrain || terrains.at(id).triangles > most) {
       terrain = id;
-      most = terrains[id].triangles;
+      most = terrains.at(id).triangles;
     }
   }
-  std::optional<Shapes> terrain_box;
-  if (terrain) {
-    site.terrain = InstanceId{*terrain};
-    const TerrainBox& found = terrains[*terrain];
-    const Aabb2& box = found.box;
-    if (box.max.x - box.min.x > kInchesPerMeter && std::isfinite(box.min.x)) {
-      const auto in_site = [&](const Aabb2& corners) {
-        Ring ring;
-        for (const Vec2& c :
-             {corners.min, Vec2{corners.max.x, corners.min.y}, corners.max, Vec2{corners.min.x, corners.max.y}})
-          ring.push_back(model_to_site(site.frame, found.back(c)));
-        return Shapes{Shape{ring_ccw(std::move(ring))}};
-      };
-      terrain_box = in_site(box.grown(-0.1 * kInchesPerMeter));
-      const double a = outline_area(plot);
-      const Shapes covered = outline_boolean(plot, *terrain_box, OutlineRule::Intersection);
-      const double b = outline_area(covered);
-      if (b > 1 && b < a - 0.5) {
-        // The design keeps 0.1 m inside the ground, but only the plot beyond the ground itself is worth telling: a
-        // plot drawn to the ground's edge, as the ground's own extent is, lies wholly on it.
-        const double beyond = a - outline_area(outline_boolean(plot, in_site(box), OutlineRule::Intersection));
-        if (beyond > 0.5) {
-          site.notes.push_back(
-              fmt::format("{:.0f} m² of the plot lies beyond the captured ground: the design stays on it", beyond));
-        }
-        const Shape* largest = largest_shape(covered);
-        if (largest && !largest->empty()) {
-          site.plot = largest->front();
-          plot = plot_shapes(site);
-        }
-      }
-    }
-  }
-  std::vector<Shapes> clipped;
-  for (const BuildingEntry& entry : kept) clipped.push_back(entry.footprint);
-  site.built = outline_boolean(outline_union(clipped), plot, OutlineRule::Intersection);
-  if (!site.house) {
-    site.notes.push_back(
-        "no house on the plot (draw it on the tag Existing, or use Site from Map): the terrace goes on the plot's "
-        "sunniest edge");
-  }
+  return terrain;
+}
 
+/// The captured ground of the terrain, 0.1 m inside its box, as a shape in the site; none for a terrain less than
+/// 1 m across. Where some of the plot lies beyond it, the plot is cut back to the largest piece on it.
+std::optional<Shapes> keep_to_captured_ground(const TerrainBox& found, DesignSite& site) {
+  const Aabb2& box = found.box;
+  if (!(box.max.x - box.min.x > kInchesPerMeter && std::isfinite(box.min.x))) return std::nullopt;
+  const auto in_site = [&](const Aabb2& corners) {
+    Ring ring;
+    for (const Vec2& c :
+         {corners.min, Vec2{corners.max.x, corners.min.y}, corners.max, Vec2{corners.min.x, corners.max.y}})
+      ring.push_back(model_to_site(site.frame, found.back(c)));
+    return Shapes{Shape{ring_ccw(std::move(ring))}};
+  };
+  Shapes terrain_box = in_site(box.grown(-0.1 * kInchesPerMeter));
+  const Shapes plot = plot_shapes(site);
+  const double a = outline_area(plot);
+  const Shapes covered = outline_boolean(plot, terrain_box, OutlineRule::Intersection);
+  const double b = outline_area(covered);
+  if (b > 1 && b < a - 0.5) {
+    // The design keeps 0.1 m inside the ground, but only the plot beyond the ground itself is worth telling: a plot
+    // drawn to the ground's edge, as the ground's own extent is, lies wholly on it.
+    const double beyond = a - outline_area(outline_boolean(plot, in_site(box), OutlineRule::Intersection));
+    if (beyond > 0.5) {
+      site.notes.push_back(
+          fmt::format("{:.0f} m² of the plot lies beyond the captured ground: the design stays on it", beyond));
+    }
+    const Shape* largest = largest_shape(covered);
+    if (largest && !largest->empty()) site.plot = largest->front();
+  }
+  return terrain_box;
+}
+
+/// The footprints of the buildings, as one outline within the plot.
+Shapes built_on(const std::vector<BuildingEntry>& on_plot, const Shapes& plot) {
+  std::vector<Shapes> clipped;
+  for (const BuildingEntry& entry : on_plot) clipped.push_back(entry.footprint);
+  return outline_boolean(outline_union(clipped), plot, OutlineRule::Intersection);
+}
+
+/// The trees that stand on the plot, in instance order, at their size at the garden time.
+std::vector<DesignTree> trees_on_plot(const Model& model, const DesignSite& site,
+                                      const std::optional<TagId>& existing) {
+  std::vector<DesignTree> trees;
   const double years = clamped_garden_years(model.garden_time.years);
   for (const auto& [id, instance] : model.root.instances) {
     const PlantAttr* plant = plant_of(model, instance.definition);
@@ -392,18 +411,52 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
     if (!ring_contains(site.plot, at)) continue;
     const auto [height, spread] = plant_size_at_time(*plant, *record, years);
     if (record->type != PlantType::Tree && !(height >= 3.0)) continue;
-    site.trees.push_back({at, std::max(0.5, spread * 0.5), height, existing && instance.tag == *existing});
+    trees.push_back({at, std::max(0.5, spread * 0.5), height, existing && instance.tag == *existing});
   }
+  return trees;
+}
 
-  site.grid = QM_TRY(build_site_grid(model, simplified, site));
-  site.plot = ring_ccw(std::move(site.plot));
-
-  std::optional<Vec2> address;
+/// The address that the site capture kept, in the site; none without one.
+std::optional<Vec2> address_point(const Model& model, const SiteFrame& frame) {
   const auto ax = number_attribute(model, "quillmere.site", "address_x");
   const auto ay = number_attribute(model, "quillmere.site", "address_y");
-  if (ax && ay && std::isfinite(*ax) && std::isfinite(*ay))
-    address = model_to_site(site.frame, Vec2{*ax, *ay} * kInchesPerMeter);
-  site.street_edge = pick_street_edge(site.plot, site.house, beyond, address);
+  if (!(ax && ay && std::isfinite(*ax) && std::isfinite(*ay))) return std::nullopt;
+  return model_to_site(frame, Vec2{*ax, *ay} * kInchesPerMeter);
+}
+
+}  // namespace
+
+Result<DesignSite, std::string> read_design_site(const Model& model, std::span<const Vec2> outline,
+                                                 const std::optional<SiteFrame>& given_frame) {
+  if (outline.size() < 3) return fail(std::string(kNoOutline));
+  const Ring simplified = simplify_ring(outline, 0.05 * kInchesPerMeter);
+  DesignSite site;
+  const std::optional<SiteFrame> frame = given_frame ? given_frame : frame_of(simplified);
+  if (!frame) return fail(std::string(kNoOutline));
+  site.frame = *frame;
+  for (const Vec2& p : simplified) site.plot.push_back(model_to_site(site.frame, p));
+  site.plot = ring_ccw(std::move(site.plot));
+  if (!outline_bounds(plot_shapes(site))) return fail(std::string(kNoOutline));
+
+  const BuildingTags tags{find_tag(model.tags, "Existing"), find_tag(model.tags, "Surroundings")};
+  DisplayedSite shown = read_displayed_triangles(model, site.frame, tags);
+  const Footprints footprints = place_footprints(shown, plot_shapes(site));
+  find_house_and_annexes(footprints.on_plot, shown.marked_house, site);
+  std::optional<Shapes> terrain_box;
+  if (const std::optional<std::uint64_t> terrain = main_terrain(shown.terrains)) {
+    site.terrain = InstanceId{*terrain};
+    terrain_box = keep_to_captured_ground(shown.terrains.at(*terrain), site);
+  }
+  site.built = built_on(footprints.on_plot, plot_shapes(site));
+  if (!site.house) {
+    site.notes.push_back(
+        "no house on the plot (draw it on the tag Existing, or use Site from Map): the terrace goes on the plot's "
+        "sunniest edge");
+  }
+  site.trees = trees_on_plot(model, site, tags.existing);
+  site.grid = QM_TRY(build_site_grid(model, simplified, site));
+  site.plot = ring_ccw(std::move(site.plot));
+  site.street_edge = pick_street_edge(site.plot, site.house, footprints.beyond, address_point(model, site.frame));
   site.ground =
       terrain_box ? outline_boolean(*terrain_box, plot_shapes(site), OutlineRule::Intersection) : plot_shapes(site);
   return site;
