@@ -97,17 +97,8 @@ SiteSummary site_summary(const Session& session, const DesignSite& site) {
 
   // Street distances, and the house's nearest corner among them.
   const SiteGrid& grid = site.grid;
-  Vec2 p0, u;
-  bool street = false;
-  if (site.street_edge && *site.street_edge < site.plot.size()) {
-    p0 = site.plot[*site.street_edge];
-    const Vec2 e = site.plot[(*site.street_edge + 1) % site.plot.size()] - p0;
-    if (length_squared(e) > 0) {
-      u = left_normal(e) / length(e);
-      street = true;
-    }
-  }
-  const auto depth = [&](Vec2 q) { return street ? dot(u, q - p0) : 0.0; };
+  const std::optional<StreetFrame> street = street_frame(site);
+  const auto depth = [&](Vec2 q) { return street ? street->depth(q) : 0.0; };
   std::optional<double> house_depth;
   if (site.house)
     for (const Vec2& corner : *site.house) {
@@ -117,10 +108,6 @@ SiteSummary site_summary(const Session& session, const DesignSite& site) {
 
   double all = 0, front = 0, back = 0;
   std::size_t n = 0, sunny = 0, n_front = 0, n_back = 0;
-  struct Sample {
-    double x, y, z;
-  };
-  std::vector<Sample> samples;
   for (std::size_t k = 0; k < grid.inside.size(); ++k) {
     if (!grid.garden_cell(k)) continue;
     const double sun = grid.sun(k);
@@ -135,7 +122,6 @@ SiteSummary site_summary(const Session& session, const DesignSite& site) {
       back += sun;
       ++n_back;
     }
-    if (k < grid.height.size() && std::isfinite(grid.height[k])) samples.push_back({c.x, c.y, grid.height[k]});
   }
   const auto mean = [](double sum, std::size_t count) { return count > 0 ? sum / static_cast<double>(count) : 0.0; };
   summary.mean_sun_hours = round_to(mean(all, n), 10);
@@ -143,33 +129,10 @@ SiteSummary site_summary(const Session& session, const DesignSite& site) {
   summary.back_sun_hours = round_to(mean(back, n_back), 10);
   summary.front_sun_hours = round_to(mean(front, n_front), 10);
 
-  double gx = 0, gy = 0;
-  if (samples.size() >= 3) {
-    const double count = static_cast<double>(samples.size());
-    double mx = 0, my = 0, mz = 0;
-    for (const Sample& s : samples) {
-      mx += s.x / count;
-      my += s.y / count;
-      mz += s.z / count;
-    }
-    double sxx = 0, syy = 0, sxy = 0, sxz = 0, syz = 0;
-    for (const Sample& s : samples) {
-      const double dx = s.x - mx, dy = s.y - my, dz = s.z - mz;
-      sxx += dx * dx;
-      syy += dy * dy;
-      sxy += dx * dy;
-      sxz += dx * dz;
-      syz += dy * dz;
-    }
-    const double det = sxx * syy - sxy * sxy;
-    if (std::abs(det) >= 1e-9) {
-      gx = (syy * sxz - sxy * syz) / det;
-      gy = (sxx * syz - sxy * sxz) / det;
-    }
-  }
-  const double slope = std::sqrt(gx * gx + gy * gy) * 100;
+  const Vec2 gradient = ground_gradient(grid);
+  const double slope = std::sqrt(gradient.x * gradient.x + gradient.y * gradient.y) * 100;
   summary.slope_percent = round_to(slope, 10);
-  if (slope >= 1) summary.slope_falls = bearing_word(session, site, {-gx, -gy});
+  if (slope >= 1) summary.slope_falls = bearing_word(session, site, {-gradient.x, -gradient.y});
   if (session.model.rendering.location.is_set) {
     const double latitude = std::round(session.model.rendering.location.latitude);
     summary.latitude_deg =

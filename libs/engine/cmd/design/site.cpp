@@ -594,6 +594,43 @@ double site_slope_percent(const SiteGrid& grid, std::span<const Shape> shapes) {
   return diagonal > 0 ? (hi - lo) / diagonal * 100 : 0;
 }
 
+Vec2 ground_gradient(const SiteGrid& grid) {
+  struct Sample {
+    double x, y, z;
+  };
+  std::vector<Sample> samples;
+  for (std::size_t k = 0; k < grid.inside.size(); ++k) {
+    if (!grid.garden_cell(k)) continue;
+    const Vec2 c = grid.centre(k);
+    if (k < grid.height.size() && std::isfinite(grid.height[k])) samples.push_back({c.x, c.y, grid.height[k]});
+  }
+  double gx = 0, gy = 0;
+  if (samples.size() >= 3) {
+    const double count = static_cast<double>(samples.size());
+    double mx = 0, my = 0, mz = 0;
+    for (const Sample& s : samples) {
+      mx += s.x / count;
+      my += s.y / count;
+      mz += s.z / count;
+    }
+    double sxx = 0, syy = 0, sxy = 0, sxz = 0, syz = 0;
+    for (const Sample& s : samples) {
+      const double dx = s.x - mx, dy = s.y - my, dz = s.z - mz;
+      sxx += dx * dx;
+      syy += dy * dy;
+      sxy += dx * dy;
+      sxz += dx * dz;
+      syz += dy * dz;
+    }
+    const double det = sxx * syy - sxy * sxy;
+    if (std::abs(det) >= 1e-9) {
+      gx = (syy * sxz - sxy * syz) / det;
+      gy = (sxx * syz - sxy * sxz) / det;
+    }
+  }
+  return {gx, gy};
+}
+
 namespace {
 
 double round1(double value) { return std::round(value * 10) / 10; }

@@ -133,8 +133,14 @@ std::vector<std::size_t> grid_cells_in(const SiteGrid& grid, std::span<const Sha
 /// The mean sun hours of the garden cells whose centres lie in `shapes`; 0 when there are none.
 double mean_sun_hours_in(const DesignSite& site, std::span<const Shape> shapes);
 
-/// The rise of the measured ground over the diagonal of the shapes' bounds, in percent.
+/// The slope of the plot as the plan reads it: the rise from the lowest to the highest measured ground over the
+/// diagonal of the shapes' bounds, in percent.
 double site_slope_percent(const SiteGrid& grid, std::span<const Shape> shapes);
+
+/// The slope of the ground as the site summary gives it: the gradient of the plane that fits the measured heights of
+/// the garden cells best (least squares), in metres of rise per metre along the site's x and y; zero with fewer than
+/// three cells or where they lie on one line.
+Vec2 ground_gradient(const SiteGrid& grid);
 
 /// The most grid cells of 0.5 m a design works on: about 1.5 ha.
 inline constexpr std::size_t kMaxSiteCells = 60'000;
