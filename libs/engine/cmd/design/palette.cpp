@@ -177,7 +177,7 @@ std::optional<std::string> pick_species(const std::vector<std::string>& list, do
   if (candidates.empty())
     for (const std::string& entry : list) candidates.push_back(&entry);
   if (candidates.empty()) return std::nullopt;
-  const std::uint64_t key = (salt * 0x9e3779b97f4a7c15ULL) ^ seed ^ (index * 0xc2b2ae3d27d4eb4fULL);
+  const std::uint64_t key = (salt * kGolden) ^ seed ^ (index * kCellMix);
   const double u = unit_hash(key);
   const double n = static_cast<double>(candidates.size());
   const double picked = std::floor(n * u);

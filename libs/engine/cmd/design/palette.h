@@ -15,6 +15,11 @@ namespace qm::design {
 /// The value in [0, 1) behind every seeded choice of the plan maker.
 double unit_hash(std::uint64_t x);
 
+/// The odd multipliers that spread an index (of a cell, a plant) and a salt over the bits before `unit_hash` mixes
+/// them, so that each draws a number of its own for a seed.
+inline constexpr std::uint64_t kCellMix = 0xc2b2ae3d27d4eb4fULL;
+inline constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
+
 enum class SunClass { Full, Partial, Shade };
 
 /// Full from 6 hours of sun a day, partial from 3; shade below, and for NaN.

@@ -13,8 +13,6 @@
 namespace qm::design {
 namespace {
 
-constexpr std::uint64_t kCellMix = 0xc2b2ae3d27d4eb4fULL;
-constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
 /// Up to this many edges, a distance tries them all rather than walking buckets.
 constexpr std::size_t kFewEdges = 32;
 /// A route search gives up after this many entries leave its queue.

@@ -23,8 +23,6 @@ namespace qm::design::layout {
 using Shapes = std::vector<Shape>;
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-inline constexpr std::uint64_t kCellMix = 0xc2b2ae3d27d4eb4fULL;
-inline constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
 inline constexpr double kMargin = 0.5;  ///< Kept free around what is placed, metres.
 inline constexpr double kHair = 1e-4;   ///< Metres: merges touching outlines without changing what is planned.
 
