@@ -146,8 +146,8 @@ inline Flow Interpreter::eval_function_body(const Node& body) {
   return result;
 }
 
-Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
-                              std::span<const Name> captured, std::span<const Value> cells) {
+inline Flow Interpreter::enter_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope,
+                                      Position at, std::span<const Name> captured, std::span<const Value> cells) {
   const std::size_t limit = engine_.limits.max_call_depth;
   if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) [[unlikely]] {
     return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
@@ -186,6 +186,11 @@ Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* th
     scope_.slots_.push(def.params[i], std::move(arg), false);
   }
   return eval_function_body(*def.body);
+}
+
+Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
+                              std::span<const Name> captured, std::span<const Value> cells) {
+  return enter_script(def, args, this_value, share_scope, at, captured, cells);
 }
 
 Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at,
@@ -383,7 +388,7 @@ Flow Interpreter::eval_call(const Node& node) {
   // Most calls take a few arguments: they live on the stack.
   if (n == 1) {
     Value arg = TRY_FLOW(eval_operand(*node.child(0)));
-    if (known != nullptr) return call_script(*known, std::span<Value>(&arg, 1), nullptr, node.capture, node.position);
+    if (known != nullptr) return enter_script(*known, std::span<Value>(&arg, 1), nullptr, node.capture, node.position);
     return call_function(node.name, std::span<Value>(&arg, 1), &node, node.position, node.capture);
   }
   constexpr std::size_t kInline = 6;

@@ -271,6 +271,10 @@ class Interpreter {
   // Runs a script function; a closure brings the variables it captured, as names and shared cells.
   Flow call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
                    std::span<const Name> captured = {}, std::span<const Value> cells = {});
+  // `call_script` inlined where a call of one argument found its function, the commonest call of all.
+  [[gnu::always_inline]] inline Flow enter_script(const FnDef& def, std::span<Value> args, Value* this_value,
+                                                  bool share_scope, Position at, std::span<const Name> captured = {},
+                                                  std::span<const Value> cells = {});
   // A function's body, with `return` (and a stray `break` or `continue`) ending it.
   [[gnu::always_inline]] Flow eval_function_body(const Node& body);
   Flow call_native(const Native& native, std::span<Value*> args, Position at);
