@@ -49,7 +49,7 @@ Result<Interpreter::Chain, Interrupt> Interpreter::resolve(Place& place, std::si
           return raise(ErrorKind::PropertyNotFound, "Property not found: " + key, step.at);
         }
         found = entries.emplace(key, Value()).first;
-        container.adjust(Sizes{.entries = 1}, {});
+        container.adjust(entry_sizes(key), {});
       }
       here = &found->second;
     } else if (container.is(Type::Array) && !step.property && step.key.is(Type::Int)) {
@@ -142,7 +142,7 @@ Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, 
     auto found = entries.find(key);
     if (found == entries.end()) {
       entries.emplace(key, std::move(value));
-      container.adjust(added + Sizes{.entries = 1}, {});
+      container.adjust(added + entry_sizes(key), {});
     } else {
       const Sizes removed = found->second.sizes();
       found->second = std::move(value);

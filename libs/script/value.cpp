@@ -24,8 +24,8 @@ Sizes direct_sizes(const Array& items) {
   return sizes;
 }
 Sizes direct_sizes(const Map& entries) {
-  Sizes sizes{.entries = entries.size()};
-  for (const auto& [key, item] : entries) sizes += item.sizes();
+  Sizes sizes;
+  for (const auto& [key, item] : entries) sizes += item.sizes() + entry_sizes(key);
   return sizes;
 }
 // Each captured or curried value counts as an item, so that closures wrapped in closures are bounded too.

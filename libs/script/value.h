@@ -38,7 +38,7 @@ enum class Type : std::uint8_t {
 struct Sizes {
   std::uint64_t items = 0;    // array elements and BLOB bytes
   std::uint64_t entries = 0;  // object map entries
-  std::uint64_t bytes = 0;    // string bytes
+  std::uint64_t bytes = 0;    // string bytes, the keys of object maps among them
   Sizes& operator+=(const Sizes& other) {
     items += other.items;
     entries += other.entries;
@@ -54,6 +54,10 @@ struct Sizes {
   friend Sizes operator+(Sizes a, const Sizes& b) { return a += b; }
   bool operator==(const Sizes&) const = default;
 };
+
+/// What an object map's entry adds to its totals besides its value: one entry and the bytes of its key, without which
+/// ten thousand keys of four megabytes each would lie within the limits.
+inline Sizes entry_sizes(std::string_view key) { return Sizes{.entries = 1, .bytes = key.size()}; }
 
 /// The heap part of a value: counted references, on the one thread that runs the script.
 struct HeapObject {

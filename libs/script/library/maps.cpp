@@ -24,7 +24,7 @@ void register_maps(Engine& e) {
         const auto found = entries.find(string_arg(a, 1));
         if (found == entries.end()) {
           entries.emplace(string_arg(a, 1), item);
-          a[0]->adjust(item.sizes() + Sizes{.entries = 1}, {});
+          a[0]->adjust(item.sizes() + entry_sizes(string_arg(a, 1)), {});
         } else {
           const Sizes removed = found->second.sizes();
           found->second = item;
@@ -42,7 +42,7 @@ void register_maps(Engine& e) {
         const auto found = entries.find(key);
         Value removed = std::move(found->second);
         entries.erase(found);
-        a[0]->adjust({}, removed.sizes() + Sizes{.entries = 1});
+        a[0]->adjust({}, removed.sizes() + entry_sizes(key));
         return removed;
       },
       true);

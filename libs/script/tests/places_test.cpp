@@ -64,5 +64,26 @@ TEST(Places, ANestedWriteIsHeldToTheSizeLimitsOfTheWholeValue) {
   EXPECT_EQ(run("let a = [[[1, 2]], [0]]; a[0][0] = 0; a[1][0] = [1, 2]; a"), "[[0], [[1, 2]]]");
 }
 
+TEST(Places, TheKeysOfAMapCountTowardsTheStringLimit) {
+  Engine engine;
+  engine.limits.max_string_bytes = 4;
+  for (const Case& c : std::initializer_list<Case>{
+           {"let m = #{}; m[\"abcd\"] = 1; m", "#{\"abcd\": 1}"},
+           {"let m = #{}; m[\"abcde\"] = 1; m", "error: Length of string too large (line 1, position 25)"},
+           {"let m = #{}; m.abcde = 1; m", "error: Length of string too large (line 1, position 22)"},
+           {"let m = #{ab: 1}; m.cde = 1; m", "error: Length of string too large (line 1, position 25)"},
+           {"let m = #{a: #{}}; m.a.bcde = 1; m", "error: Length of string too large (line 1, position 29)"},
+           {"let m = #{}; m.set(\"abcde\", 1); m", "error: Length of string too large (line 1, position 16)"},
+           {"let m = #{ab: 1}; m.mixin(#{cde: 1}); m", "error: Length of string too large (line 1, position 21)"},
+           {"let m = #{abcde: 1}; m", "error: Length of string too large (line 1, position 9)"},
+           // A key taken out gives its bytes back.
+           {"let m = #{ab: 1}; m.remove(\"ab\"); m.cd = \"ef\"; m", "#{\"cd\": \"ef\"}"},
+           {"let m = #{ab: 1}; m.ab = 2; m.ab = \"cd\"; m", "#{\"ab\": \"cd\"}"},
+       }) {
+    const auto result = eval(c.source, engine);
+    EXPECT_EQ(result ? result->debug() : "error: " + result.error().text(), c.expected) << c.source;
+  }
+}
+
 }  // namespace
 }  // namespace qm::script
