@@ -397,9 +397,15 @@ Result<Json> ExtensionHost::eval_console(Session& session, std::string_view code
   }
   Json answer{{"result", Json()}, {"output", output}};
   if (!result->flat().is_unit()) {
-    const std::string text = script_value_text(*result);
-    answer["result"] = text;
-    push_log("console", false, fmt::format("= {}", text));
+    const auto text = script_value_text(*result, limits_.max_string_bytes);
+    if (!text) {
+      const std::string error =
+          script_error_text({.kind = script::ErrorKind::DataTooLarge, .message = "Length of string"});
+      push_log("console", true, error);
+      return fail(error);
+    }
+    answer["result"] = *text;
+    push_log("console", false, fmt::format("= {}", *text));
   }
   return answer;
 }

@@ -71,11 +71,18 @@ Value json_to_script_value(const Json& json, std::size_t depth) {
 
 std::string compact_json_text(const Json& json) { return json::compact(json); }
 
-std::string script_value_text(const Value& held) {
+std::string script_value_text(const Value& value) { return *script_value_text(value, 0); }
+
+std::optional<std::string> script_value_text(const Value& held, std::uint64_t max_bytes) {
   const Value& value = held.flat();
   if (value.is(Type::String)) return value.as_string();
-  if (auto json = script_value_to_json(value)) return compact_json_text(*json);
-  return value.display();
+  // The limits of the value bound its JSON text to a few times the string limit; its own form can grow without end.
+  if (auto json = script_value_to_json(value)) {
+    std::string text = compact_json_text(*json);
+    if (max_bytes != 0 && text.size() > max_bytes) return std::nullopt;
+    return text;
+  }
+  return value.display(max_bytes);
 }
 
 std::optional<std::string> script_value_as_text(const Value& held) {

@@ -20,6 +20,8 @@ script::Value json_to_script_value(const Json& json, std::size_t depth = 0);
 
 /// A string as it stands; any other value as compact JSON, or in the language's own form when it has no JSON one.
 std::string script_value_text(const script::Value& value);
+/// The same, or none when the text is longer than `max_bytes` (0: no limit).
+std::optional<std::string> script_value_text(const script::Value& value, std::uint64_t max_bytes);
 /// The text of a string value.
 std::optional<std::string> script_value_as_text(const script::Value& value);
 

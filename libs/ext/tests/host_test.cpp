@@ -267,6 +267,17 @@ TEST_F(HostFixture, AValueThatHoldsItselfShowsInTheConsoleAndTheConsoleGoesOn) {
                          "m.to_string()")
                   .starts_with("Length of string too large (size limit)"));
   EXPECT_EQ((*eval("x.a.call().a.call().to_string()"))["result"], shown);
+  // The result's text is held to the same limit, in JSON (a control character takes six bytes there) and in the
+  // language's own form (five), and the console goes on after it.
+  for (const char* value : {"[s]", "[s, blob()]"}) {
+    EXPECT_EQ(eval_error(fmt::format("let s = \"\\x01\"; s.pad(900000, \"\\x01\"); {}", value)),
+              "Length of string too large (size limit)")
+        << value;
+  }
+  EXPECT_EQ(host().log().back().text, "Length of string too large (size limit)");
+  EXPECT_EQ((*eval("let s = \"\\x01\"; s.pad(600000, \"\\x01\"); [s]"))["result"].get<std::string>().size(),
+            3'600'004u);
+  EXPECT_EQ((*eval("x"))["result"], shown);
 }
 
 TEST_F(HostFixture, HostCommandsCheckTheirParametersAndTheConsoleLogsEachInput) {
