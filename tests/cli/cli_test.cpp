@@ -9,7 +9,7 @@
 #include "image/decode.h"
 #include "io/native/model_file.h"
 #include "model/core/attributes.h"
-#include "model/garden/garden_info.h"
+#include "model/core/garden_info.h"
 
 namespace qm {
 

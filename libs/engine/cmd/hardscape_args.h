@@ -6,8 +6,8 @@
 #include "engine/args.h"
 #include "engine/editing/terrain_frame.h"
 #include "engine/error.h"
+#include "model/core/garden_info.h"
 #include "model/core/ids.h"
-#include "model/garden/garden_info.h"
 #include "model/garden/hardscape/plan_path.h"
 #include "model/terrain/terrain_mesh.h"
 

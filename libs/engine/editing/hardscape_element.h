@@ -6,8 +6,8 @@
 #include "engine/editing/terrain_frame.h"
 #include "engine/error.h"
 #include "geom/aabb.h"
+#include "model/core/garden_info.h"
 #include "model/core/ids.h"
-#include "model/garden/garden_info.h"
 #include "model/terrain/terrain_mesh.h"
 
 // Garden elements as groups laid with their terrain: the element's coordinates are the terrain's own.

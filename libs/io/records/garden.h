@@ -3,8 +3,8 @@
 #include "io/records/geometry.h"
 #include "json/choice.h"
 #include "json/record.h"
-#include "model/garden/garden_info.h"
-#include "model/terrain/ground.h"
+#include "model/core/garden_info.h"
+#include "model/core/ground.h"
 
 // The JSON forms of plant data, garden objects, garden time and the stored ground.
 namespace qm::json {

@@ -6,9 +6,9 @@
 
 #include "base/words.h"
 #include "model/core/entities.h"
+#include "model/core/garden_info.h"
 #include "model/core/ids.h"
 #include "model/core/shared_map.h"
-#include "model/garden/garden_info.h"
 
 namespace qm {
 

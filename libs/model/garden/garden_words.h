@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "model/garden/garden_info.h"
+#include "model/core/garden_info.h"
 
 // The words users and callers type for the garden's kinds: any case, white space around, a few synonyms.
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/core/garden_info.h"
 #include "model/core/model.h"
-#include "model/garden/garden_info.h"
 
 namespace qm {
 

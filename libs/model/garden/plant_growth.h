@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "color/color.h"
-#include "model/garden/garden_info.h"
+#include "model/core/garden_info.h"
 #include "model/garden/plant_library.h"
 
 // How plants grow from their planting size to the mature size of their species, and how they look in each month.

@@ -9,8 +9,8 @@
 
 #include "geom/mat.h"
 #include "model/core/entities.h"
+#include "model/core/garden_info.h"
 #include "model/core/model.h"
-#include "model/garden/garden_info.h"
 
 // The bill of quantities of a garden: the measures of every garden object placed in the model, in metric units.
 namespace qm {

@@ -8,8 +8,8 @@
 #include "geom/mat.h"
 #include "geom/vec.h"
 #include "model/core/entity_records.h"
+#include "model/core/garden_info.h"
 #include "model/core/model.h"
-#include "model/garden/garden_info.h"
 
 // Garden zones: groups that mark what a part of the garden is for, drawn as a see-through surface in the kind's
 // colour. A zone's measures are kept in its definition's own coordinates and scaled by its placement.

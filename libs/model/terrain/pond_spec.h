@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "geom/vec.h"
+#include "model/core/garden_info.h"
 #include "model/core/model_error.h"
-#include "model/garden/garden_info.h"
 
 // What a pond or a pool is to be, as the pond command fills it in, and the cross-section of its bank. Inches, in the
 // terrain's frame.

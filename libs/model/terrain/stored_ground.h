@@ -2,15 +2,12 @@
 
 #include <optional>
 
+#include "model/core/ground.h"
 #include "model/core/model.h"
 #include "model/core/model_error.h"
-#include "model/terrain/ground.h"
 #include "model/terrain/terrain_mesh.h"
 
 namespace qm {
-
-/// Checks the mesh's size, its coordinates and its indices, in that order.
-ModelResult<> check_ground(const Ground& ground);
 
 /// Keeps the terrain's shape in the model while the garden is shown flat; none clears it.
 ModelResult<> set_ground(Model& model, std::optional<Ground> ground);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "model/garden/garden_info.h"
+#include "model/core/garden_info.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {

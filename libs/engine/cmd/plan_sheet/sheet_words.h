@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "io/pdf/pdf_writer.h"
-#include "model/garden/garden_info.h"
+#include "model/core/garden_info.h"
 
 // The fixed texts and colours of the plan sheet in each of its languages.
 namespace qm {

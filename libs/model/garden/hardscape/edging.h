@@ -3,7 +3,7 @@
 #include <span>
 
 #include "model/core/entity_records.h"
-#include "model/garden/garden_info.h"
+#include "model/core/garden_info.h"
 #include "model/terrain/terrain_index.h"
 #include "model/terrain/terrain_mesh.h"
 

@@ -6,9 +6,9 @@
 
 #include "color/color.h"
 #include "json/json.h"
+#include "model/core/garden_info.h"
 #include "model/core/ids.h"
 #include "model/core/model.h"
-#include "model/garden/garden_info.h"
 #include "model/garden/root_tally.h"
 
 // The table of the garden's zones under the zoning step of Garden Setup.

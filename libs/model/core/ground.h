@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geom/vec.h"
+#include "model/core/model_error.h"
 
 namespace qm {
 
@@ -14,5 +15,8 @@ struct Ground {
   std::vector<std::array<std::uint32_t, 3>> triangles;  ///< Indices into `positions`.
   bool operator==(const Ground&) const = default;
 };
+
+/// Checks the mesh's size, its coordinates and its indices, in that order.
+ModelResult<> check_ground(const Ground& ground);
 
 }  // namespace qm
