@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "model/core/entities.h"
-#include "model/garden/hardscape/solid_band.h"
 #include "model/terrain/pad_grading.h"
 #include "model/terrain/pond_spec.h"
+#include "model/terrain/solid_band.h"
 #include "model/terrain/terrain_mesh.h"
 
 // A pond or a pool dug into the terrain faces of a container, in its own frame, with the meshes of its parts.

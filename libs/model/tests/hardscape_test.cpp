@@ -5,10 +5,10 @@
 
 #include "model/garden/garden_words.h"
 #include "model/garden/hardscape/edging.h"
-#include "model/garden/hardscape/plan_path.h"
 #include "model/garden/hardscape/slab.h"
-#include "model/garden/hardscape/solid_band.h"
 #include "model/terrain/draped_area.h"
+#include "model/terrain/plan_path.h"
+#include "model/terrain/solid_band.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/tests/fixtures/admesh_check.h"
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "model/garden/hardscape/plan_path.h"
-#include "model/garden/hardscape/solid_band.h"
+#include "model/terrain/plan_path.h"
+#include "model/terrain/solid_band.h"
 #include "model/terrain/terrain_index.h"
 
 // A retaining wall along a plan path: which side it holds back, how high that ground lies, and the wall's sections

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/garden/hardscape/plan_path.h"
-#include "model/garden/hardscape/solid_band.h"
+#include "model/terrain/plan_path.h"
+#include "model/terrain/solid_band.h"
 
 namespace qm {
 namespace {

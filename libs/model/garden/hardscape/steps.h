@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/core/model_error.h"
-#include "model/garden/hardscape/plan_path.h"
-#include "model/garden/hardscape/solid_band.h"
+#include "model/terrain/plan_path.h"
+#include "model/terrain/solid_band.h"
 
 // A flight of garden steps along a plan path: how many, checked against comfort rules, and the sections of its solid.
 // Inches.

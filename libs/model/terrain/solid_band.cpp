@@ -1,4 +1,4 @@
-#include "model/garden/hardscape/solid_band.h"
+#include "model/terrain/solid_band.h"
 
 #include <algorithm>
 #include <array>

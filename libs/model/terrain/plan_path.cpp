@@ -1,4 +1,4 @@
-#include "model/garden/hardscape/plan_path.h"
+#include "model/terrain/plan_path.h"
 
 #include <algorithm>
 #include <cmath>
