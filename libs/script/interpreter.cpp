@@ -19,15 +19,19 @@ std::unexpected<Interrupt> not_bool(const Value& v, Position at) {
   return raise(ErrorKind::MismatchedType, fmt::format("Boolean value expected but gets {}", v.flat().type_name()), at);
 }
 
-// A switch case matches values of the same kind, or an integer in a range.
+// A switch case matches values of the same kind, or a number, integer or float, in a range of integers.
 bool case_matches(const Value& subject, const Node& value) {
   if (value.kind == NodeKind::Binary) {
-    if (!subject.is(Type::Int)) return false;
     const Value& low = value.child(0)->literal;
     const Value& high = value.child(1)->literal;
     if (!low.is(Type::Int) || !high.is(Type::Int)) return false;
-    const std::int64_t x = subject.as_int();
-    return x >= low.as_int() && (value.op == Op::Range ? x < high.as_int() : x <= high.as_int());
+    const auto within = [&](auto x, auto from, auto to) {
+      return x >= from && (value.op == Op::Range ? x < to : x <= to);
+    };
+    if (subject.is(Type::Int)) return within(subject.as_int(), low.as_int(), high.as_int());
+    if (subject.is(Type::Float))
+      return within(subject.as_float(), static_cast<double>(low.as_int()), static_cast<double>(high.as_int()));
+    return false;
   }
   if (subject.type() != value.literal.type()) return false;
   return subject == value.literal;

@@ -63,6 +63,9 @@ TEST(Syntax, SwitchCases) {
       {"let x = 42; switch x { 0..50 if x > 45 => 1, 1.5 => 2 }",
        "error: Syntax error: A numeric case cannot follow a range case (line 1, position 46)"},
       {"let x = 42; switch x { 42 if false => 1, 0..50 => 2, \"x\" => 3, 30..100 => 4 }", "2"},
+      // A range takes in floats too, and nothing that is not a number.
+      {"[42.5, 50.0, -0.5, 1e300].map(|x| switch x { 0..50 => 1, 50..=50 => 2, _ => 0 })", "[1, 2, 0, 0]"},
+      {"[\"a\", '1', true].map(|x| switch x { 0..50 => 1, _ => 0 })", "[0, 0, 0]"},
       {"let x = 1; switch x { 1 => { x = 5; } 2 => 0 } x", "5"},
   });
 }
