@@ -23,7 +23,7 @@ struct Span {
   std::size_t start, length;
 };
 Span clamp_span(std::int64_t start, std::int64_t length, std::size_t size);
-/// The items of a range, clamped likewise.
+/// The items of a range, clamped to the items there are; a start below zero is the first item.
 Span range_span(const Value& range, std::size_t size);
 
 /// Calls `function` with `item`, and with `index` too when it takes two parameters; one that takes none has `this`

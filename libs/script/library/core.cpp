@@ -16,12 +16,11 @@ Span clamp_span(std::int64_t start, std::int64_t length, std::size_t size) {
 }
 
 Span range_span(const Value& range, std::size_t size) {
-  const std::int64_t start = range.range_start();
+  // Unlike a start position, a range never counts from the end: below zero it begins at the first item.
+  const std::int64_t start = std::max<std::int64_t>(range.range_start(), 0);
   std::int64_t end = range.range_end();
   if (range.is(Type::RangeInclusive) && end < std::numeric_limits<std::int64_t>::max()) ++end;
-  if (start < 0) return clamp_span(start, end - start, size);
-  if (end <= start) return clamp_span(start, 0, size);
-  return clamp_span(start, end - start, size);
+  return clamp_span(start, end <= start ? 0 : end - start, size);
 }
 
 Result<Value, ScriptError> function_arg(const Value& value) {

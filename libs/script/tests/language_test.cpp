@@ -132,6 +132,11 @@ TEST(Language, ArraysAndMaps) {
       {"let a = [1, 2, 3]; a.insert(1, 9); a.pop(); a.shift(); a", "[9, 2]"},
       {"let a = [1, 2, 3, 4]; a.splice(1, 2, [7, 8, 9]); a", "[1, 7, 8, 9, 4]"},
       {"[1, 2, 3, 4].extract(1..3)", "[2, 3]"},
+      // A range below zero begins at the first item, where a start position counts from the end.
+      {"[[1, 2, 3, 4].extract(-3..2), [1, 2, 3, 4].extract(-3, 2)]", "[[1, 2], [2, 3]]"},
+      {"let a = [1, 2, 3, 4]; let d = a.drain(-9..=0); a.splice(-1..1, [9]); [a, d]", "[[9, 3, 4], [1]]"},
+      {"let a = [1, 2, 3, 4]; a.retain(-1..2); a", "[1, 2]"},
+      {"[\"hello\".sub_string(-3..=1), \"hello\".sub_string(-3, 2)]", "[\"he\", \"ll\"]"},
       {"[1, 2, 3].index_of(2)", "1"},
       {"[1, 2, 3, 2].index_of(2, 2)", "3"},
       {"[1, 2, 3, 2].index_of(|x| x > 1, -2)", "2"},

@@ -172,6 +172,10 @@ TEST(Syntax, SubStringsByARange) {
       {"\"héllo\"[0..2]", R"("hé")"},
       {"\"hello\"[3..10]", R"("lo")"},
       {"\"hello\"[4..2]", R"("")"},
+      // A range never counts from the end.
+      {"\"hello\"[-3..2]", R"("he")"},
+      {"\"hello\"[-3..-1]", R"("")"},
+      {"let s = \"hello\"; s[-2..1] = \"J\"; s", R"("Jello")"},
       {"let text = \"Hello, world!\"; text[7..=11] = \"Earth\"; text", R"("Hello, Earth!")"},
       {"let a = [\"héllo\"]; a[0][1..3] = 'a'; a", R"(["halo"])"},
   });
