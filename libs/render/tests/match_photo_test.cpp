@@ -127,7 +127,7 @@ TEST(MatchPhotoSolver, AnOffCentreCropSolvesWithItsPrincipalPointFixed) {
 
 TEST(MatchPhotoSolver, AFacadeSeenNearlySquareOnComesBackOnAWidePhotoAsOnANarrowOne) {
   // A lens 60° across, turned a fifth of a degree from square to the red edges, which meet some 250 photo widths off.
-  for (const PhotoSize size : {kSize, kWideSize}) {
+  for (const PhotoSize& size : {kSize, kWideSize}) {
     const double aspect = aspect_of(size);
     const double pitch = to_radians(10), heading = to_radians(89.8);
     const Vec3 forward{std::cos(pitch) * std::cos(heading), std::cos(pitch) * std::sin(heading), -std::sin(pitch)};
