@@ -557,6 +557,19 @@ const Value* Interpreter::peek(const Node& node) {
   return here;
 }
 
+Result<bool, Interrupt> Interpreter::quick_binary(const Node& node, Value& out) {
+  if (node.kind != NodeKind::Binary) return false;
+  const Node& left = *node.child(0);
+  const Node& right = *node.child(1);
+  const Value* a = peek(left);
+  const Value* b = a != nullptr ? peek(right) : nullptr;
+  if (b == nullptr || !quick_number_op(node.op, *a, *b, out)) return false;
+  TRY_FLOW(count(node.position));
+  TRY_FLOW(count_indices(left));
+  TRY_FLOW(count_indices(right));
+  return true;
+}
+
 Flow Interpreter::eval_index(const Node& node) {
   // `eval` counted this node; the indices within it count as their evaluation would.
   if (const Value* in_place = peek(node)) {

@@ -216,6 +216,9 @@ class Interpreter {
   // What a pure node reads, where it lives: a leaf, or an array's element or a map's entry that indices by leaves
   // reach. None for anything else, and where reading would fail, for `eval` to take and report.
   const Value* peek(const Node& node);
+  // A binary operator on two numbers that literals, variables or elements hold, worked out where they are and
+  // counted as `eval` counts it; false, having counted nothing, for any other node, which `eval` then takes.
+  Result<bool, Interrupt> quick_binary(const Node& node, Value& out);
   // Counts the operations that evaluating the indices of `node`, itself included, would have counted.
   [[gnu::always_inline]] Result<void, Interrupt> count_indices(const Node& node) {
     for (const Node* n = &node; n->kind == NodeKind::Index; n = n->child(0)) TRY_FLOW(count(n->position));

@@ -244,7 +244,7 @@ Flow Interpreter::eval_assign(const Node& node) {
     Value held;
     const Value* right = leaf(*node.child(1));
     if (right == nullptr) {
-      held = TRY_FLOW(eval(*node.child(1)));
+      if (!TRY_FLOW(quick_binary(*node.child(1), held))) held = TRY_FLOW(eval(*node.child(1)));
       right = &held;
     }
     const Value& value = *right;
@@ -318,7 +318,7 @@ Flow Interpreter::assign_element(const Node& node) {
   Value value;
   if (const Value* right = leaf(*node.child(1))) {
     value = right->flat();
-  } else {
+  } else if (!TRY_FLOW(quick_binary(*node.child(1), value))) {
     value = TRY_FLOW(eval(*node.child(1)));
     if (value.is_shared()) value = value.flattened();
   }

@@ -28,6 +28,13 @@ TEST(Places, WritesThroughIndicesReadTheKeysFirstAndCopyWhatIsShared) {
       {"let a = [[1, 2], [3, 4]]; a[-3][0] = 1; a",
        "error: Array index -3 out of bounds: only 2 elements (line 1, position 28)"},
       {"let a = [1, 2]; a[\"x\"] = 0", "error: Cannot index a array with a string (line 1, position 18)"},
+      // The right side worked out from elements where they are, and where that cannot be done.
+      {"let a = [[1.5, 2]]; let b = [4]; a[0][1] = a[0][0] * b[0]; a[0][0] -= b[0] / a[0][1]; a",
+       "[[0.8333333333333334, 6.0]]"},
+      {"let a = [\"x\", 1]; a[1] = a[0] + a[1]; a", "[\"x\", \"x1\"]"},
+      {"let a = [9223372036854775807, 1]; a[0] = a[0] + a[1]",
+       "error: Addition overflow: 9223372036854775807 + 1 (line 1, position 47)"},
+      {"let a = [1, 2]; a[0] = a[0] / 0", "error: Division by zero: 1 / 0 (line 1, position 29)"},
       {"let a = [9223372036854775807]; a[0] += 1",
        "error: Addition overflow: 9223372036854775807 + 1 (line 1, position 37)"},
       {"const a = [1]; a[0] = 2", "error: Cannot modify constant a (line 1, position 21)"},
