@@ -5,7 +5,7 @@
 #include <map>
 
 #include "base/text.h"
-#include "engine/cmd/relief.h"
+#include "engine/cmd/relief_mode.h"
 #include "engine/results.h"
 #include "engine/session.h"
 

@@ -16,7 +16,7 @@
 #include "engine/cmd/design/proposal.h"
 #include "engine/cmd/design/site.h"
 #include "engine/cmd/edit/edit.h"
-#include "engine/cmd/relief.h"
+#include "engine/cmd/relief_mode.h"
 #include "engine/command.h"
 #include "engine/execute.h"
 #include "engine/references.h"

@@ -9,7 +9,7 @@
 
 #include "base/text.h"
 #include "base/words.h"
-#include "engine/cmd/relief.h"
+#include "engine/cmd/relief_mode.h"
 #include "engine/cmd/site_map/site_credits.h"
 #include "engine/cmd/site_map/site_existing.h"
 #include "engine/cmd/site_map/site_geometry.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/cmd/relief.h"
+#include "engine/cmd/relief_mode.h"
 #include "engine/command.h"
 #include "engine/results.h"
 #include "engine/session.h"

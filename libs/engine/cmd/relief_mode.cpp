@@ -1,6 +1,6 @@
 // The terrain relief: the garden shown on a flat plan, with the real ground kept, and raised back onto it.
 
-#include "engine/cmd/relief.h"
+#include "engine/cmd/relief_mode.h"
 
 #include <algorithm>
 #include <cmath>
