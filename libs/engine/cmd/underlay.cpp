@@ -6,7 +6,7 @@
 
 #include "base/base64.h"
 #include "base/text.h"
-#include "engine/cmd/site_map/site_geometry.h"
+#include "engine/cmd/site_geometry.h"
 #include "engine/command.h"
 #include "engine/results.h"
 #include "engine/session.h"

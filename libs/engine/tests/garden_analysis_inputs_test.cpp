@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/cmd/sun_hours/analysis_day.h"
-#include "engine/cmd/sun_hours/garden_outline.h"
+#include "engine/cmd/analysis_day.h"
+#include "engine/cmd/garden_outline.h"
 #include "engine/cmd/sun_hours/map_image.h"
 #include "engine/tests/command_expectations.h"
 #include "model/garden/garden_words.h"

@@ -1,4 +1,4 @@
-#include "engine/cmd/site_map/site_geometry.h"
+#include "engine/cmd/site_geometry.h"
 
 #include <cmath>
 #include <numbers>

@@ -12,7 +12,7 @@
 #include "engine/cmd/hardscape/hardscape.h"
 #include "engine/cmd/hedge.h"
 #include "engine/cmd/plants.h"
-#include "engine/cmd/site_map/site_geometry.h"
+#include "engine/cmd/site_geometry.h"
 #include "engine/execute.h"
 #include "engine/results.h"
 #include "engine/session.h"

@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 
 #include "engine/args.h"
+#include "engine/cmd/analysis_day.h"
 #include "engine/cmd/design/family.h"
 #include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/sun_measurement.h"
-#include "engine/cmd/sun_hours/analysis_day.h"
-#include "engine/cmd/sun_hours/garden_outline.h"
+#include "engine/cmd/garden_outline.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "geom/outline_boolean.h"

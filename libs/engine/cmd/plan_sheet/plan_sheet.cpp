@@ -9,8 +9,8 @@
 
 #include "base/path_text.h"
 #include "base/text.h"
+#include "engine/cmd/garden_outline.h"
 #include "engine/cmd/plan_sheet/sheet_page.h"
-#include "engine/cmd/sun_hours/garden_outline.h"
 #include "engine/command.h"
 #include "engine/files/paths.h"
 #include "engine/results.h"

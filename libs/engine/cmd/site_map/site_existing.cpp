@@ -8,9 +8,9 @@
 
 #include "base/text.h"
 #include "base/words.h"
+#include "engine/cmd/site_geometry.h"
 #include "engine/cmd/site_map/site_build.h"
 #include "engine/cmd/site_map/site_credits.h"
-#include "engine/cmd/site_map/site_geometry.h"
 #include "engine/editing/planting.h"
 #include "engine/session.h"
 #include "geo/shadow_mask.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cmd/sun_hours/analysis_day.h"
-#include "engine/cmd/sun_hours/garden_outline.h"
+#include "engine/cmd/analysis_day.h"
+#include "engine/cmd/garden_outline.h"
 #include "engine/cmd/sun_hours/map_image.h"
 #include "engine/cmd/sun_hours/sun_hours_grid.h"
 #include "engine/cmd/sun_hours/sun_hours_map.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
-#include "engine/cmd/sun_hours/analysis_day.h"
+#include "engine/cmd/analysis_day.h"
 #include "engine/cmd/sun_hours/sun_hours_grid.h"
 #include "engine/error.h"
 #include "model/core/ids.h"

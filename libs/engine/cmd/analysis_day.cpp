@@ -1,4 +1,4 @@
-#include "engine/cmd/sun_hours/analysis_day.h"
+#include "engine/cmd/analysis_day.h"
 
 #include <fmt/format.h>
 

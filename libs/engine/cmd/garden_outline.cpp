@@ -1,4 +1,4 @@
-#include "engine/cmd/sun_hours/garden_outline.h"
+#include "engine/cmd/garden_outline.h"
 
 #include <cmath>
 #include <limits>
