@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/text.h"
+#include "script/interpreter.h"
 #include "script/library/arguments.h"
 
 namespace qm::script::library {
@@ -123,47 +124,18 @@ void register_blobs(Engine& e) {
         return Value(std::find(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(int_arg(a, 1))) != bytes.end() &&
                      int_arg(a, 1) >= 0 && int_arg(a, 1) < 256);
       });
-  e.register_fn(
-      "push", {P::Blob, P::Int},
-      NATIVE {
-        a[0]->blob_mut().push_back(static_cast<std::uint8_t>(int_arg(a, 1)));
-        return Value();
-      },
-      true);
-  e.register_fn(
-      "append", {P::Blob, P::Blob},
-      NATIVE {
-        const Value tail = arg(a, 1);
-        Blob& bytes = a[0]->blob_mut();
-        bytes.insert(bytes.end(), tail.as_blob().begin(), tail.as_blob().end());
-        return Value();
-      },
-      true);
-  e.register_fn(
-      "append", {P::Blob, P::String},
-      NATIVE {
-        const std::string text = string_arg(a, 1);
-        Blob& bytes = a[0]->blob_mut();
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        return Value();
-      },
-      true);
-  e.register_fn(
-      "append", {P::Blob, P::Char},
-      NATIVE {
-        const std::string text = char_text(arg(a, 1).as_char());
-        Blob& bytes = a[0]->blob_mut();
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        return Value();
-      },
-      true);
-  e.register_fn(
-      "append", {P::Blob, P::Int},
-      NATIVE {
-        a[0]->blob_mut().push_back(static_cast<std::uint8_t>(int_arg(a, 1)));
-        return Value();
-      },
-      true);
+  // `push` and each form of `append` add what `+=` adds: a byte, a BLOB, or the UTF-8 bytes of a character or text.
+  for (const auto& [name, tail] : {std::pair{"push", P::Int}, std::pair{"append", P::Int}, std::pair{"append", P::Char},
+                                   std::pair{"append", P::String}, std::pair{"append", P::Blob}}) {
+    e.register_fn(
+        name, {P::Blob, tail},
+        NATIVE {
+          const Value tail = arg(a, 1);  // held apart, for `b.append(b)`
+          append_to_blob(a[0]->blob_mut(), tail);
+          return Value();
+        },
+        true);
+  }
   e.register_fn(
       "insert", {P::Blob, P::Int, P::Int},
       NATIVE {

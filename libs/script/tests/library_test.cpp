@@ -152,6 +152,7 @@ TEST(Blobs, BytesGoInAndComeOutByEveryForm) {
       {"blob(1, 0x41) + 'é'", "[41c3a9]"},
       {"let b = blob(); b.append(1); b.len()", "1"},
       {"let b = blob(); b.append('a'); b", "[61]"},
+      {"let b = blob(2, 0x41); b.append(b); b.push(0x142); b", "[4141414142]"},
       {"let b = blob(5, 0x42); b.append(\"hello\"); b", "[424242424268656c 6c6f]"},
       {"let b = blob(3, 0x41); b += \"hi\"; type_of(b)", "\"blob\""},
       {"let b = blob(5, 1); b.chop(3); b.len()", "3"},
