@@ -322,6 +322,14 @@ Flow Interpreter::assign_element(const Node& node) {
     value = TRY_FLOW(eval(*node.child(1)));
     if (value.is_shared()) value = value.flattened();
   }
+  // The general road, with the keys as they were read.
+  const auto general = [&] {
+    Place place{slot, {}};
+    for (std::size_t j = 0; j < depth; ++j) {
+      place.steps.push_back({false, false, 0, Value(keys[j]), levels[depth - 1 - j]->position});
+    }
+    return assign_to(node, place, std::move(value));
+  };
   // Down to the element, each array made the only holder of its items on the way.
   Value* chain[kMost + 1];
   chain[0] = &slot->value.cell();
@@ -329,17 +337,13 @@ Flow Interpreter::assign_element(const Node& node) {
     Value& container = chain[k]->cell();
     const auto size = container.is(Type::Array) ? static_cast<std::int64_t>(container.as_array().size()) : 0;
     const std::int64_t index = keys[k] < 0 ? keys[k] + size : keys[k];
-    if (!container.is(Type::Array) || index < 0 || index >= size) [[unlikely]] {
-      // Anything else takes the general road, with the keys as they were read.
-      Place place{slot, {}};
-      for (std::size_t j = 0; j < depth; ++j) {
-        place.steps.push_back({false, false, 0, Value(keys[j]), levels[depth - 1 - j]->position});
-      }
-      return assign_to(node, place, std::move(value));
-    }
+    if (!container.is(Type::Array) || index < 0 || index >= size) [[unlikely]]
+      return general();
     chain[k + 1] = &container.array_mut()[static_cast<std::size_t>(index)];
   }
   Value& element = *chain[depth];
+  // Text, an array or a BLOB that grows grows in place there, rather than as a copy each time.
+  if (node.op == Op::Add && element.is_heap() && !element.is(Type::Map)) return general();
   if (node.op != Op::None) {
     Value combined;
     if (!quick_number_op(node.op, element, value, combined)) {
@@ -369,22 +373,28 @@ Flow Interpreter::assign_to(const Node& node, Place& place, Value value) {
   if (node.op != Op::None) {
     auto chain = TRY_FLOW(resolve(place, steps, false));
     Value& current = chain.back()->cell();
-    // Appending to text or an array that nothing else holds happens in place.
-    if (node.op == Op::Add && current.is(Type::String) && current.type() == value.flat().type() && steps == 0) {
+    // Appending to text or an array that nothing else holds happens in place, in a variable or an element alike,
+    // and the containers on the way take in what it added.
+    const auto grown = [&](const Sizes& added) -> Flow {
+      for (std::size_t i = chain.size() - 1; i > 0; --i) chain[i - 1]->cell().adjust(added, {});
+      TRY_SIZE(*chain.front(), node.position);
+      return Value();
+    };
+    if (node.op == Op::Add && current.is(Type::String) && current.type() == value.flat().type()) {
       const Value& tail = value.flat();
       const std::uint64_t limit = engine_.limits.max_string_bytes;
       if (limit != 0 && current.as_string().size() + tail.as_string().size() > limit) {
         return raise(ErrorKind::DataTooLarge, "Length of string", node.position);
       }
       current.string_mut() += tail.as_string();
-      return Value();
+      return grown(Sizes{.bytes = tail.as_string().size()});
     }
-    if (node.op == Op::Add && current.is(Type::Array) && value.flat().is(Type::Array) && steps == 0) {
+    if (node.op == Op::Add && current.is(Type::Array) && value.flat().is(Type::Array)) {
       const Value tail = value.flattened();
       current.array_mut().insert(current.array_mut().end(), tail.as_array().begin(), tail.as_array().end());
       current.adjust(tail.sizes(), {});
       TRY_SIZE(current, node.position);
-      return Value();
+      return grown(tail.sizes());
     }
     if (node.op == Op::Add && current.is(Type::Blob) && steps == 0) {
       const std::size_t length = current.as_blob().size();

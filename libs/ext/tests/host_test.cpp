@@ -280,6 +280,15 @@ TEST_F(HostFixture, AValueThatHoldsItselfShowsInTheConsoleAndTheConsoleGoesOn) {
   EXPECT_EQ((*eval("x"))["result"], shown);
 }
 
+TEST_F(HostFixture, TextGrowsInAnArrayAsFastAsInAVariable) {
+  attach();
+  // Four megabytes in 43-byte pieces: copied whole at each step, they took longer than the five seconds of an input.
+  const auto grown =
+      eval("let a = [\"\"]; let t = \"x\"; t.pad(43, \"x\"); for i in 0..95000 { a[0] += t; } a[0].len()");
+  ASSERT_TRUE(grown) << grown.error().message();
+  EXPECT_EQ((*grown)["result"], "4085000");
+}
+
 TEST_F(HostFixture, HostCommandsCheckTheirParametersAndTheConsoleLogsEachInput) {
   attach();
   const auto error_of = [&](std::string_view command, Json params) {

@@ -151,6 +151,9 @@ TEST(Limits, EndlessWorkStopsAtEachLimitAndNoCatchHoldsIt) {
        "Size of array/BLOB too large"},
       {"let a = [1, 2, 3]; loop { let big = a; a = []; a.push(|| big); a.push(|| big); }", ErrorKind::DataTooLarge, ""},
       {"let s = [\"0123456789\"]; loop { s += s; }", ErrorKind::DataTooLarge, ""},
+      {"let t = \"x\"; t.pad(1000, \"x\"); let a = [[\"\"]]; loop { a[0][0] += t; }", ErrorKind::DataTooLarge,
+       "Length of string too large"},
+      {"let a = [[]]; loop { a[0] += [1, 2]; }", ErrorKind::DataTooLarge, "Size of array/BLOB too large"},
       // Closures that hold only closures, and a function curried with itself, hold no array, map or string.
       {"let c = || 1; loop { let d = c; let e = c; c = || d.call() + e.call(); }", ErrorKind::DataTooLarge,
        "Size of array/BLOB too large"},
