@@ -40,7 +40,7 @@ enum class ErrorKind : std::uint8_t {
 /// Why a script stopped.
 struct ScriptError {
   ErrorKind kind = ErrorKind::Syntax;
-  std::string message;  // without the position
+  std::string message;  // without the position; empty for a `throw`, whose text is shown from `value`
   Position position;
   Value value;
 

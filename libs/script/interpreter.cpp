@@ -324,8 +324,8 @@ Flow Interpreter::eval_node(const Node& node) {
       if (node.children.empty() && !catching_.empty()) return raise(ScriptError(*catching_.back()));
       Value value;
       if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
-      return raise(ScriptError{
-          .kind = ErrorKind::Thrown, .message = value.display(), .position = node.position, .value = std::move(value)});
+      // The value is shown only if nothing catches it.
+      return raise(ScriptError{.kind = ErrorKind::Thrown, .position = node.position, .value = std::move(value)});
     }
     case NodeKind::TryCatch: return eval_try(node);
     case NodeKind::Import: {

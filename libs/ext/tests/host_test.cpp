@@ -280,13 +280,19 @@ TEST_F(HostFixture, AValueThatHoldsItselfShowsInTheConsoleAndTheConsoleGoesOn) {
   EXPECT_EQ((*eval("x"))["result"], shown);
 }
 
-TEST_F(HostFixture, TextGrowsInAnArrayAsFastAsInAVariable) {
+TEST_F(HostFixture, LargeValuesGrowInElementsAndAreCaughtWithinTheTimeLimit) {
   attach();
   // Four megabytes in 43-byte pieces: copied whole at each step, they took longer than the five seconds of an input.
   const auto grown =
       eval("let a = [\"\"]; let t = \"x\"; t.pad(43, \"x\"); for i in 0..95000 { a[0] += t; } a[0].len()");
   ASSERT_TRUE(grown) << grown.error().message();
   EXPECT_EQ((*grown)["result"], "4085000");
+  // A value thrown and caught is never shown: showing these 40,000 items at each throw took longer than five seconds.
+  const auto caught = eval(
+      "let a = []; a.pad(40000, \"0123456789\"); let n = 0; "
+      "for i in 0..6000 { try { throw a; } catch { n += 1; } } n");
+  ASSERT_TRUE(caught) << caught.error().message();
+  EXPECT_EQ((*caught)["result"], "6000");
 }
 
 TEST_F(HostFixture, HostCommandsCheckTheirParametersAndTheConsoleLogsEachInput) {
