@@ -55,18 +55,19 @@ constexpr std::int64_t kAllSegments = std::numeric_limits<std::int64_t>::max();
 
 // At most `segments` pieces (one when it is below 1), the last one holding the rest of the text.
 Array split_on(const std::string& text, const std::string& separator, std::int64_t segments) {
+  if (segments <= 1) return Array{Value(text)};
+  const auto more = [&](const Array& pieces) { return static_cast<std::int64_t>(pieces.size()) + 1 < segments; };
+  // An empty separator is found before each character and at the end: an empty piece, then one for each character.
   Array pieces;
-  if (segments < 1) return Array{Value(text)};
-  std::size_t from = 0;
   if (separator.empty()) {
-    // An empty separator splits between characters, with an empty piece at each end.
     pieces.emplace_back(std::string());
     std::string_view rest = text;
-    while (!rest.empty()) pieces.emplace_back(char_text(take_char(rest)));
-    pieces.emplace_back(std::string());
+    while (more(pieces) && !rest.empty()) pieces.emplace_back(char_text(take_char(rest)));
+    pieces.emplace_back(std::string(rest));
     return pieces;
   }
-  while (static_cast<std::int64_t>(pieces.size()) + 1 < segments) {
+  std::size_t from = 0;
+  while (more(pieces)) {
     const std::size_t found = text.find(separator, from);
     if (found == std::string::npos) break;
     pieces.emplace_back(text.substr(from, found - from));
@@ -78,14 +79,22 @@ Array split_on(const std::string& text, const std::string& separator, std::int64
 
 // The same from the end: the last piece first, and the last one holding the start of the text.
 Array split_from_end(const std::string& text, const std::string& separator, std::int64_t segments) {
-  if (separator.empty() || segments < 1) {
-    Array pieces = split_on(text, separator, segments);
-    std::reverse(pieces.begin(), pieces.end());
-    return pieces;
-  }
+  if (segments <= 1) return Array{Value(text)};
+  const auto more = [&](const Array& pieces) { return static_cast<std::int64_t>(pieces.size()) + 1 < segments; };
   Array pieces;
   std::size_t end = text.size();
-  while (static_cast<std::int64_t>(pieces.size()) + 1 < segments && end >= separator.size()) {
+  if (separator.empty()) {
+    pieces.emplace_back(std::string());
+    while (more(pieces) && end > 0) {
+      std::size_t start = end - 1;
+      while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      pieces.emplace_back(text.substr(start, end - start));
+      end = start;
+    }
+    pieces.emplace_back(text.substr(0, end));
+    return pieces;
+  }
+  while (more(pieces) && end >= separator.size()) {
     const std::size_t found = text.rfind(separator, end - separator.size());
     if (found == std::string::npos) break;
     pieces.emplace_back(text.substr(found + separator.size(), end - found - separator.size()));

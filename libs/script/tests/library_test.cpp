@@ -85,6 +85,11 @@ TEST(Strings, TextLosesACharacterAndSplitsFromEitherEnd) {
       {"\"hello, world! hello, foo!\".split(\"ll\", 2)", "[\"he\", \"o, world! hello, foo!\"]"},
       {"\"hello, world! hello, foo!\".split('l', 3)", "[\"he\", \"\", \"o, world! hello, foo!\"]"},
       {"\"a,b\".split(\",\", 0)", "[\"a,b\"]"},
+      // An empty separator comes before each character and at the end, and the count holds for it too.
+      {"[\"aé\".split(\"\"), \"abc\".split(\"\", 2), \"abc\".split(\"\", 3), \"abc\".split(\"\", 9)]",
+       "[[\"\", \"a\", \"é\", \"\"], [\"\", \"abc\"], [\"\", \"a\", \"bc\"], [\"\", \"a\", \"b\", \"c\", \"\"]]"},
+      {"[\"aé\".split_rev(\"\"), \"abé\".split_rev(\"\", 2), \"abé\".split_rev(\"\", 3), \"ab\".split_rev(\"\", 1)]",
+       "[[\"\", \"é\", \"a\", \"\"], [\"\", \"abé\"], [\"\", \"é\", \"ab\"], [\"ab\"]]"},
       {"let ch = 'a'; ch.make_upper(); ch", "'A'"},
       {"let ch = 'A'; ch.make_lower(); ch", "'a'"},
       {"let s = \"ab\"; s.append(blob(2, 0x41)); s", "\"abAA\""},
