@@ -317,6 +317,10 @@ class Interpreter {
   Flow assign_element(const Node& node);
   // An assignment through the place that its target names; `evaluated` is the right side when it was evaluated.
   Flow assign_through_place(const Node& node, std::optional<Value> evaluated);
+  // `assign_element`'s general road: the place of the variable and of the keys as they were read, the index nodes
+  // `levels` outermost first.
+  [[gnu::noinline]] Flow assign_by_keys(const Node& node, Scope::Slot& slot, std::span<const Node* const> levels,
+                                        const std::int64_t* keys, Value value);
   // The rest of an assignment once its place and value are known.
   Flow assign_to(const Node& node, Place& place, Value value);
 

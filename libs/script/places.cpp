@@ -322,14 +322,6 @@ Flow Interpreter::assign_element(const Node& node) {
     value = TRY_FLOW(eval(*node.child(1)));
     if (value.is_shared()) value = value.flattened();
   }
-  // The general road, with the keys as they were read.
-  const auto general = [&] {
-    Place place{slot, {}};
-    for (std::size_t j = 0; j < depth; ++j) {
-      place.steps.push_back({false, false, 0, Value(keys[j]), levels[depth - 1 - j]->position});
-    }
-    return assign_to(node, place, std::move(value));
-  };
   // Down to the element, each array made the only holder of its items on the way.
   Value* chain[kMost + 1];
   chain[0] = &slot->value.cell();
@@ -338,12 +330,14 @@ Flow Interpreter::assign_element(const Node& node) {
     const auto size = container.is(Type::Array) ? static_cast<std::int64_t>(container.as_array().size()) : 0;
     const std::int64_t index = keys[k] < 0 ? keys[k] + size : keys[k];
     if (!container.is(Type::Array) || index < 0 || index >= size) [[unlikely]]
-      return general();
+      return assign_by_keys(node, *slot, std::span(levels, depth), keys, std::move(value));
     chain[k + 1] = &container.array_mut()[static_cast<std::size_t>(index)];
   }
   Value& element = *chain[depth];
   // Text, an array or a BLOB that grows grows in place there, rather than as a copy each time.
-  if (node.op == Op::Add && element.is_heap() && !element.is(Type::Map)) return general();
+  if (node.op == Op::Add && element.is_heap() && !element.is(Type::Map)) {
+    return assign_by_keys(node, *slot, std::span(levels, depth), keys, std::move(value));
+  }
   if (node.op != Op::None) {
     Value combined;
     if (!quick_number_op(node.op, element, value, combined)) {
@@ -360,6 +354,15 @@ Flow Interpreter::assign_element(const Node& node) {
   replace_element(std::span(chain, depth + 1), std::move(value));
   TRY_SIZE(*chain[0], node.position);
   return Value();
+}
+
+Flow Interpreter::assign_by_keys(const Node& node, Scope::Slot& slot, std::span<const Node* const> levels,
+                                 const std::int64_t* keys, Value value) {
+  Place place{&slot, {}};
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    place.steps.push_back({false, false, 0, Value(keys[k]), levels[levels.size() - 1 - k]->position});
+  }
+  return assign_to(node, place, std::move(value));
 }
 
 Flow Interpreter::assign_to(const Node& node, Place& place, Value value) {
