@@ -189,7 +189,7 @@ struct Session {
   std::optional<HiddenEntities> hidden_last;
   std::shared_ptr<const EntityClipboard> clipboard;
   std::shared_ptr<SceneTransition> scene_transition;  ///< The camera move or animation that is playing.
-  std::shared_ptr<MatchPhotoEdit> match_photo_edit;   ///< The photo being matched; see cmd/match_photo.h.
+  std::shared_ptr<MatchPhotoEdit> match_photo_edit;   ///< The photo being matched; see cmd/match_photo/match_photo.h.
   Model without_orphans;  ///< As of the last `set_attribute`: all its attributes had an owner.
   bool continue_lines = true;
   DrawStyle line_flag = DrawStyle::Auto;
