@@ -23,7 +23,7 @@ namespace qm {
 struct Model;
 struct SkyModel;
 
-/// The bits of `TriangleShading::flags`.
+/// The bits of `TriangleShading::flags`; the card's shaders take them from here (ui/gpu/trace/shader_constants.cpp).
 inline constexpr std::uint8_t kTriThin = 1;  ///< A glass sheet without volume.
 inline constexpr std::uint8_t kTriGlass = 2;
 inline constexpr std::uint8_t kTriGlassFlip = 4;  ///< The glass is the back side's.
