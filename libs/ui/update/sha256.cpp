@@ -45,6 +45,17 @@ alignas(16) constexpr std::array<std::uint32_t, 64> kRoundConstants{
   abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0E));
 }
 
+/// The four words that start at the second word of `low` and run on into `high`: W[t-7] to W[t-4] of a group.
+[[gnu::target("sha,sse4.1"), gnu::always_inline]] inline __m128i from_second_word(__m128i high, __m128i low) {
+#if defined(__clang__)
+  return _mm_alignr_epi8(high, low, 4);
+#else
+  // The intrinsic passes its shift on as a variable, which the instruction refuses in a build that does not optimise
+  // this file; the builtin takes it as written, in bits.
+  return (__m128i)__builtin_ia32_palignr128((__v2di)high, (__v2di)low, 32);
+#endif
+}
+
 /// Works `count` blocks of 64 bytes into `hash`, on the processor's SHA instructions.
 [[gnu::target("sha,sse4.1")]] void compress_on_sha_instructions(std::array<std::uint32_t, 8>& hash,
                                                                 const std::uint8_t* blocks, std::size_t count) {
@@ -66,7 +77,7 @@ alignas(16) constexpr std::array<std::uint32_t, 64> kRoundConstants{
         // W[t] = σ1(W[t-2]) + W[t-7] + σ0(W[t-15]) + W[t-16], for t from 4 × group: the first instruction adds
         // σ0(W[t-15]) to W[t-16], W[t-7] comes from the two groups before this one, and the second adds σ1(W[t-2]).
         const __m128i last = words[(group + 3) % 4];
-        const __m128i seventh_back = _mm_alignr_epi8(last, words[(group + 2) % 4], 4);
+        const __m128i seventh_back = from_second_word(last, words[(group + 2) % 4]);
         next =
             _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(next, words[(group + 1) % 4]), seventh_back), last);
       }
