@@ -417,16 +417,26 @@ Flow Interpreter::eval_call(const Node& node) {
 Flow Interpreter::eval_method(const Node& node) {
   const Node& object_node = *node.child(0);
   const Builtins& b = builtins();
-  std::optional<Place> place(std::in_place);
-  if (!TRY_FLOW(place_of(object_node, *place))) place.reset();
+  // The object's place, given up by pointing nowhere: the common call clears none of its storage.
+  Place named;
+  Place* place = &named;
+  const auto drop_place = [&] {
+    named = Place();
+    place = nullptr;
+  };
+  if (!TRY_FLOW(place_of(object_node, named))) drop_place();
   Value temporary;
   if (!place) {
     temporary = TRY_FLOW(eval(object_node));
     if (node.optional && temporary.is_unit()) return Value();
   }
-  std::vector<Value> args;
-  args.reserve(node.children.size());
+  // A method's arguments, seldom more than a few, live on the stack.
+  ShortList<Value, 4> args;
   for (std::size_t i = 1; i < node.children.size(); ++i) args.push_back(TRY_FLOW(eval(*node.child(i))));
+  const std::span<Value> arg_span(args.begin(), args.size());
+  const auto arg_vector = [&](std::size_t from) {
+    return std::vector<Value>(std::make_move_iterator(args.begin() + from), std::make_move_iterator(args.end()));
+  };
 
   Chain chain;
   ChainSizes before;
@@ -438,7 +448,7 @@ Flow Interpreter::eval_method(const Node& node) {
     } else {
       // A property read through a getter is no place to write: the method works on its value.
       temporary = TRY_FLOW(read_place(*place));
-      place.reset();
+      drop_place();
       if (node.optional && temporary.is_unit()) return Value();
     }
   }
@@ -470,21 +480,21 @@ Flow Interpreter::eval_method(const Node& node) {
 
   if (node.name == b.call && target->is(Type::FnPtr)) {
     const Value function = *target;
-    return call_value(function, std::move(args), nullptr, node.position);
+    return call_value(function, arg_vector(0), nullptr, node.position);
   }
   if (node.name == b.call && !args.empty() && args[0].flat().is(Type::FnPtr)) {
     const Value function = args[0].flattened();
-    std::vector<Value> rest(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
+    std::vector<Value> rest = arg_vector(1);
     return through_copy([&](Value* self) { return call_value(function, std::move(rest), self, node.position); });
   }
   if (module_ != nullptr) {
     if (const FnDef* def = module_->find(node.name, args.size(), type)) {
       if (constant) {
-        std::vector<Value> copy = args;
+        std::vector<Value> copy(args.begin(), args.end());
         Value self = *target;
         return call_script(*def, copy, &self, false, node.position);
       }
-      return through_copy([&](Value* self) { return call_script(*def, args, self, false, node.position); });
+      return through_copy([&](Value* self) { return call_script(*def, arg_span, self, false, node.position); });
     }
   }
   // Natives take the object as their first argument.
@@ -541,7 +551,7 @@ Flow Interpreter::eval_method(const Node& node) {
     const auto found = target->as_map().find(name_text(node.name));
     if (found != target->as_map().end() && found->second.flat().is(Type::FnPtr)) {
       const Value function = found->second.flat();
-      return through_copy([&](Value* self) { return call_value(function, std::move(args), self, node.position); });
+      return through_copy([&](Value* self) { return call_value(function, arg_vector(0), self, node.position); });
     }
   }
   return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(node.name), given),

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <expected>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "script/engine.h"
@@ -104,6 +108,27 @@ Flow display_text(const Value& value, bool debug, std::uint64_t limit, Position 
 template <class T, std::size_t N>
 class ShortList {
  public:
+  ShortList() = default;
+  ShortList(const ShortList& other) {
+    for (const T& item : other) push_back(item);
+  }
+  ShortList(ShortList&& other) noexcept { take(other); }
+  ShortList& operator=(const ShortList& other) {
+    if (this != &other) {
+      clear();
+      for (const T& item : other) push_back(item);
+    }
+    return *this;
+  }
+  ShortList& operator=(ShortList&& other) noexcept {
+    if (this != &other) {
+      clear();
+      take(other);
+    }
+    return *this;
+  }
+  ~ShortList() { clear(); }
+
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T* begin() { return data(); }
@@ -117,18 +142,42 @@ class ShortList {
   const T& back() const { return data()[size_ - 1]; }
   void push_back(T item) {
     if (size_ < N) {
-      near_[size_] = std::move(item);
+      new (near() + size_) T(std::move(item));
     } else {
-      if (size_ == N) far_.assign(std::make_move_iterator(near_.begin()), std::make_move_iterator(near_.end()));
+      if (size_ == N) {
+        far_.reserve(2 * N);
+        far_.assign(std::make_move_iterator(near()), std::make_move_iterator(near() + N));
+        std::destroy_n(near(), N);
+      }
       far_.push_back(std::move(item));
     }
     ++size_;
   }
 
  private:
-  T* data() { return size_ <= N ? near_.data() : far_.data(); }
-  const T* data() const { return size_ <= N ? near_.data() : far_.data(); }
-  std::array<T, N> near_{};
+  // The first `N` items are built in place only as they come: a list that holds a few costs no clearing of all.
+  T* near() { return std::launder(reinterpret_cast<T*>(near_)); }
+  const T* near() const { return std::launder(reinterpret_cast<const T*>(near_)); }
+  T* data() { return size_ <= N ? near() : far_.data(); }
+  const T* data() const { return size_ <= N ? near() : far_.data(); }
+  void clear() {
+    if (size_ <= N) std::destroy_n(near(), size_);
+    far_.clear();
+    size_ = 0;
+  }
+  void take(ShortList& other) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      std::memcpy(near_, other.near_, sizeof near_);  // a fixed length copies in a few moves
+    } else if (other.size_ <= N) {
+      std::uninitialized_move_n(other.near(), other.size_, near());
+    }
+    if (other.size_ > N) {
+      far_ = std::move(other.far_);
+    }
+    size_ = other.size_;
+    other.clear();
+  }
+  alignas(T) std::byte near_[N * sizeof(T)];
   std::vector<T> far_;
   std::size_t size_ = 0;
 };

@@ -42,6 +42,19 @@ TEST(Places, WritesThroughIndicesReadTheKeysFirstAndCopyWhatIsShared) {
   });
 }
 
+TEST(Places, AMethodWritesThroughAPathLongerThanItsListsHoldInPlace) {
+  check({
+      {"let a = [[[[[[[1]]]]]]]; let b = a; a[0][0][0][0][0][0].push(2); [a, b]",
+       "[[[[[[[[1, 2]]]]]]], [[[[[[[1]]]]]]]]"},
+      {"let a = [[[[[[[1]]]]]]]; a[0][0][0][0][0].push(5); a[0][0][0][0][0].retain(|v| v > 2); a", "[[[[[[5]]]]]]"},
+      {"fn sum(a, b, c, d, e) { this += a + b + c + d + e; this }\nlet m = #{x: [[[[[1]]]]]};"
+       " [m.x[0][0][0][0][0].sum(2, 3, 4, 5, 6), m]",
+       "[21, #{\"x\": [[[[[21]]]]]}]"},
+      {"let a = [[[[[[[1]]]]]]]; a[0][0][0][0][0][1].push(2)",
+       "error: Array index 1 out of bounds: only 1 elements (line 1, position 42)"},
+  });
+}
+
 TEST(Places, AConditionReadsAnElementWhereItIs) {
   check({
       {"let a = [true]; let n = 0; while a[0] { n += 1; if n > 3 { a[0] = false; } } n", "4"},
