@@ -8,7 +8,7 @@
 #include "engine/error.h"
 #include "model/core/garden_info.h"
 #include "model/core/ids.h"
-#include "model/terrain/plan_path.h"
+#include "model/plan/plan_path.h"
 #include "model/terrain/terrain_mesh.h"
 
 namespace qm {

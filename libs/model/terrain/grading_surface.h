@@ -8,7 +8,7 @@
 
 #include "geom/vec.h"
 #include "model/core/model_error.h"
-#include "model/terrain/plan_path.h"
+#include "model/plan/plan_path.h"
 #include "model/terrain/plan_rings.h"
 
 // Earthworks as pads: a plan outline and the design surface the ground takes inside it. Inches, in the terrain's frame.

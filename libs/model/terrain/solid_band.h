@@ -5,7 +5,7 @@
 
 #include "geom/mat.h"
 #include "model/core/entity_records.h"
-#include "model/terrain/plan_path.h"
+#include "model/plan/plan_path.h"
 #include "model/terrain/terrain_mesh.h"
 
 // Solid bands of constant width along a plan path, whose underside and top change height along it: walls, ramps,

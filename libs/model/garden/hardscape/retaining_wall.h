@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "model/terrain/plan_path.h"
+#include "model/plan/plan_path.h"
 #include "model/terrain/solid_band.h"
 #include "model/terrain/terrain_index.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/terrain/plan_path.h"
+#include "model/plan/plan_path.h"
 #include "model/terrain/solid_band.h"
 
 namespace qm {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/core/model_error.h"
-#include "model/terrain/plan_path.h"
+#include "model/plan/plan_path.h"
 #include "model/terrain/solid_band.h"
 
 // A flight of garden steps along a plan path: how many, checked against comfort rules, and the sections of its solid.

@@ -1,11 +1,10 @@
-#include "model/terrain/plan_path.h"
+#include "model/plan/plan_path.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "geom/polygon.h"
 #include "model/core/tolerances.h"
-#include "model/terrain/plan_rings.h"
 
 namespace qm {
 namespace {
