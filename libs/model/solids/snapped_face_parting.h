@@ -4,7 +4,8 @@
 
 #include "model/solids/operand.h"
 
-// The faces that snapping two solids onto each other bent, parted so that they keep their planes.
+// The faces that snapping two solids onto each other bent, parted so that they keep their planes: which faces of the
+// two are parted, each in one of the ways of `corner_parting.h`.
 
 namespace qm {
 
