@@ -1,5 +1,6 @@
 // The solid tools as commands.
 
+#include "base/check.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
 #include "engine/editing/solids.h"
@@ -53,9 +54,12 @@ CommandResult solid_tool_command(Session& session, const Args& args, SolidMode m
   return report;
 }
 
+/// The command of a solid tool. Its id, spelt here where the command is looked for, is the word of its mode, by
+/// which the tool and the operation name the command too.
 template <SolidMode Mode>
-CommandSpec solid_command(std::string_view doc) {
-  CommandSpec spec{.id = word_of(Mode),
+CommandSpec solid_command(std::string_view id, std::string_view doc) {
+  QM_CHECK(id == word_of(Mode));
+  CommandSpec spec{.id = id,
                    .label = solid_mode_label(Mode),
                    .menu = {"Tools"},
                    .doc = doc,
@@ -75,21 +79,27 @@ CommandSpec solid_command(std::string_view doc) {
 CommandList solid_commands() {
   return {
       solid_command<SolidMode::OuterShell>(
+          "outer_shell",
           R"({"ids"?: ["i3", "i5", …] (two or more solids; default: the selected solids)} — merges them into one )"
           "solid without anything inside (internal faces and cavities go)" QM_SOLID_REPORT),
       solid_command<SolidMode::Intersect>(
+          "solid_intersect",
           R"({"ids"?: [first, second, …] (click order; default: the selected solids)} — keeps only what the solids )"
           "have in common; operands are consumed" QM_SOLID_REPORT),
       solid_command<SolidMode::Union>(
+          "solid_union",
           R"({"ids"?: [first, second, …] (click order; default: the selected solids)} — merges the solids (inner )"
           "cavities are kept, unlike Outer Shell); operands are consumed" QM_SOLID_REPORT),
       solid_command<SolidMode::Subtract>(
+          "solid_subtract",
           R"({"ids"?: [first, second] (click order)} — second minus first: the first solid cuts the second and )"
           "disappears" QM_SOLID_REPORT),
       solid_command<SolidMode::Trim>(
+          "solid_trim",
           R"({"ids"?: [first, second] (click order)} — second minus first, keeping the first (the cutter) → )"
           R"({"result", "results", "removed", "kept", "solid", "volume", "volumes", "separated", "issue", "message"?})"),
       solid_command<SolidMode::Split>(
+          "solid_split",
           R"({"ids"?: [first, second] (click order)} — splits the pair into first minus second, second minus first )"
           "and their intersection (empty pieces are left out) → "
           R"({"results", "removed", "solid", "volumes", "separated", "issue", "message"?})"),
