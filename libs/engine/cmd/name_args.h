@@ -7,10 +7,11 @@
 // The required argument `name`.
 namespace qm {
 
-/// As it was given.
-EngineResult<std::string> required_name(const Args& args);
+/// The name just as it was given, which may be empty.
+EngineResult<std::string> name_as_given(const Args& args);
 
-/// Cleaned to one short line, of which something must be left.
+/// The name cleaned: trimmed, without control characters and at most 64 characters long, of which something must be
+/// left.
 EngineResult<std::string> req_name(const Args& args);
 
 }  // namespace qm

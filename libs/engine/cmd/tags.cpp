@@ -85,7 +85,7 @@ CommandResult list_tags(Session& session, const Args&) {
 }
 
 CommandResult tag_add(Session& session, const Args& args) {
-  const std::string name = QM_TRY(required_name(args));
+  const std::string name = QM_TRY(name_as_given(args));
   const TagLook look = QM_TRY(look_arguments(args));
   const auto folder = QM_TRY(arg_tag_folder(session, args, "folder"));
 
@@ -122,7 +122,7 @@ CommandResult tag_visibility(Session& session, const Args& args) {
 
 CommandResult tag_rename(Session& session, const Args& args) {
   const TagId tag = QM_TRY(req_tag(session, args));
-  const std::string name = QM_TRY(required_name(args));
+  const std::string name = QM_TRY(name_as_given(args));
   QM_TRY(rename_tag(model_mut(session).tags, tag, name));
   return Json{{"tag", tag}};
 }
@@ -165,7 +165,7 @@ CommandResult tag_folder_add(Session& session, const Args& args) {
 
 CommandResult tag_folder_rename(Session& session, const Args& args) {
   const TagFolderId folder = QM_TRY(req_tag_folder(session, args));
-  const std::string name = QM_TRY(required_name(args));
+  const std::string name = QM_TRY(name_as_given(args));
   QM_TRY(rename_tag_folder(model_mut(session).tags, folder, name));
   return Json{{"folder", folder}};
 }
