@@ -91,7 +91,12 @@ Answer draw(kit::Context& context, TemplateNameDialog& dialog) {
 Answer draw(kit::Context& context, const RecoverDialog& dialog) {
   const auto recover = [files = dialog.files](GuiApp& app) {
     if (files.empty()) return;
-    if (const auto done = recover_file(app, files.front()); !done) set_status(app, "Recover: " + done.error());
+    if (const auto done = recover_file(app, files.front()); !done) {
+      set_status(app, "Recover: " + done.error());
+    } else {
+      // The recovered work is what the user starts from, as a choice of the Welcome window would be.
+      run_command(app, "welcome", {{"open", false}});
+    }
   };
   const auto discard = [files = dialog.files](GuiApp&) { discard_recovery_files(files); };
   return show(context, "hxd_recover", tr("dialog.recover_title"), kRecoverWidth, [&](kit::Ui& ui) {

@@ -78,6 +78,22 @@ TEST_F(Recovery, TheFileStaysUntilThisRunHasItsOwnCopy) {
   EXPECT_TRUE(folder.has(own("autosave")));
 }
 
+TEST_F(Recovery, RecoveredWorkTakesThePlaceOfTheWelcomeWindow) {
+  // At start the question stands over the Welcome window; a file that cannot be read leaves the user at the start.
+  folder.write("recovery/crash-1.qmo", "not a model");
+  start();
+  run("welcome");
+  click("Recover");
+  EXPECT_THAT(status(), HasSubstr("Recover: "));
+  EXPECT_EQ(call("ui.inspect")["windows"]["welcome"], true);
+
+  leave_model("recovery/crash-1.qmo");
+  start();
+  click("Recover");
+  EXPECT_EQ(window_title(app), "Recovered model* - Quillmere");
+  EXPECT_EQ(call("ui.inspect")["windows"]["welcome"], false);
+}
+
 TEST_F(Recovery, RecoveredWorkGoesBackToItsFileOnceTheUserAgrees) {
   start();
   run("save_as", {{"path", folder / "plot.qmo"}});
