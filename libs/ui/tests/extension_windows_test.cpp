@@ -1,9 +1,11 @@
 #include "ui/panels/extensions/extension_windows.h"
 
+#include <mutex>
 #include <set>
 
 #include <gmock/gmock.h>
 
+#include "base/log.h"
 #include "engine/host.h"
 #include "ext/host.h"
 #include "ui/app/file_dialogs.h"
@@ -137,6 +139,46 @@ TEST_F(ExtensionWindows, TheManagerAndTheConsoleOpenCascadedSoThatBothAreSeen) {
   // The console, drawn over the manager, starts below the manager's title bar and right of its middle.
   EXPECT_GE(console.min.y, manager.max.y);
   EXPECT_GT(console.min.x, manager.centre().x);
+}
+
+/// What the window writes to the program log about its extensions, from the moment it is installed.
+class ExtensionRecords final : public LogSink {
+ public:
+  static ExtensionRecords& installed() {
+    static ExtensionRecords records;
+    static const bool once = install_log_sink(records);
+    EXPECT_TRUE(once);
+    return records;
+  }
+
+  bool enabled(LogLevel, std::string_view target) const override { return target == "quillmere_ui::extensions"; }
+  void write(LogLevel level, std::string_view, std::string_view message) override {
+    const std::scoped_lock hold(lock_);
+    lines_.push_back(fmt::format("{} {}",
+                                 level == LogLevel::Warn   ? "warn"
+                                 : level == LogLevel::Info ? "info"
+                                                           : "?",
+                                 message));
+  }
+  std::vector<std::string> take() {
+    const std::scoped_lock hold(lock_);
+    return std::exchange(lines_, {});
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(ExtensionWindows, AtStartEachLoadLineGoesToTheProgramLogAtItsOwnLevel) {
+  ExtensionRecords& records = ExtensionRecords::installed();
+  records.take();
+  t.folder.write("extensions/borders/extension.toml", manifest("borders", "1.0.0", "\"modify_model\""));
+  t.folder.write("extensions/borders/main.rhai", kBorders);
+  t.folder.write("extensions/broken/extension.toml", "id = ");
+  attach();
+  EXPECT_THAT(records.take(), ElementsAre(testing::StartsWith("warn extension broken: not loaded: extension.toml"),
+                                          "info extension borders: borders ready", "info extension borders: loaded"));
 }
 
 TEST_F(ExtensionWindows, AnOverlayIsPartOfWhatThePortSaysTheToolShows) {

@@ -191,8 +191,14 @@ void attach_extensions_at_start(GuiApp& app, const std::string& folder) {
   if (std::filesystem::create_directories(folder, error); error)
     log_warn(kLogTarget, "extensions folder {}: {}", folder, os_error_text(error.value()));
   const ext::ExtensionHost& host = ext::attach_extension_host(app.session, folder, ext::ScriptLimits{});
-  for (const ext::ExtensionLogEntry& entry : host.log())
-    log_warn(kLogTarget, "extension {}: {}", entry.source, entry.text);
+  // A script's output and "loaded" are news; only what the host marks as an error is a warning.
+  for (const ext::ExtensionLogEntry& entry : host.log()) {
+    if (entry.error) {
+      log_warn(kLogTarget, "extension {}: {}", entry.source, entry.text);
+    } else {
+      log_info(kLogTarget, "extension {}: {}", entry.source, entry.text);
+    }
+  }
   refresh_model_view(app);
 }
 
