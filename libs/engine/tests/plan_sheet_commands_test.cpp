@@ -179,6 +179,20 @@ TEST(PlanSheetCommand, TheSheetGoesBesideTheModelAndIsRecordedInIt) {
   EXPECT_EQ(lookup_attribute(s.model.attributes, WholeModel{}, "quillmere.garden", "plan_sheet"), nullptr);
 }
 
+TEST(PlanSheetCommand, TheTitleIsTheModelsNameWithoutTheExtensionOfItsFile) {
+  TestSession s(small_garden());
+  s.document_name = "Sample House";
+  s.run("plan_sheet", {{"path", "p.pdf"}, {"dpi", 72}});
+  EXPECT_THAT(sheet_text(s, "p.pdf"), HasSubstr("/Title (Sample House)"));
+  // As opening a file names the document.
+  s.document_path = "/x/v1.2 garden.qmo";
+  s.document_name = "v1.2 garden.qmo";
+  s.run("plan_sheet", {{"dpi", 72}});
+  const std::string pdf = sheet_text(s, "/x/v1.2 garden-plan.pdf");
+  EXPECT_THAT(pdf, HasSubstr("/Title (v1.2 garden)"));
+  EXPECT_THAT(pdf, HasSubstr("(v1.2 garden) Tj"));
+}
+
 TEST(PlanSheetCommand, TheScaleIsTheLargestStandardOneAtWhichThePlotFits) {
   struct Plot {
     Vec2 size_m;

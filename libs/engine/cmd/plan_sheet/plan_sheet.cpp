@@ -60,6 +60,12 @@ EngineResult<std::string> sheet_path(const Session& session, const Args& args) {
   return path;
 }
 
+/// The model's name: a document from a file is named for the file, which the sheet names without its extension, as
+/// the window's plan sheet does; another keeps its own name ("Untitled", "Sample House").
+std::string model_name(const Session& session) {
+  return session.document_path ? file_stem_or_model(session.document_name) : session.document_name;
+}
+
 EngineResult<Paper> sheet_paper(const Args& args) {
   const std::string paper = ascii_lower(trim(QM_TRY(args.text_or("paper", "a3"))));
   if (paper == "a3") return Paper::A3;
@@ -214,7 +220,7 @@ CommandResult plan_sheet(Session& session, const Args& args) {
   PlanSheetContent sheet{.paper = QM_TRY(sheet_paper(args)), .language = QM_TRY(sheet_language_arg(args))};
   const auto dpi = QM_TRY(args.count_or("dpi", kDefaultDpi));
   if (dpi < kMinDpi || dpi > kMaxDpi) return args.invalid("`dpi` is 72…300");
-  const std::string title = QM_TRY(args.text_or("title", session.document_name));
+  const std::string title = QM_TRY(args.text_or("title", model_name(session)));
   sheet.title = first_chars(title, kMaxTitleChars);
   sheet.address = QM_TRY(args.optional_text("address"));
   if (!sheet.address) sheet.address = site_address(model);
