@@ -20,7 +20,7 @@
 #include "ui/app/params.h"
 #include "ui/app/recovery.h"
 #include "ui/app/view_requests.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "io/formats.h"
 #include "ui/app/gui_app.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

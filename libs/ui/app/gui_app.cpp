@@ -10,11 +10,11 @@
 #include "engine/registry.h"
 #include "engine/tool_input.h"
 #include "ext/host.h"
+#include "ui/app/bindings.h"
 #include "ui/app/frame_timing.h"
 #include "ui/app/recovery.h"
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

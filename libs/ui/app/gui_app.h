@@ -68,7 +68,7 @@ struct GuiApp {
   std::unique_ptr<UiState> own_ui_state_;
 
  public:
-  UiState& ui_state;  ///< What the window remembers of its user (`prefs/ui_state.h`), with the preferences.
+  UiState& ui_state;  ///< What the window remembers of its user (`prefs/records/ui_state.h`), with the preferences.
   std::optional<ModalDialog> modal;
   std::optional<StatusMessage> status;
   std::string vcb_text;  ///< What has been typed for the Measurements box.

@@ -19,7 +19,7 @@
 #include "model/core/names.h"
 #include "ui/app/gui_app.h"
 #include "ui/app/panic_hook.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "base/text.h"
 #include "engine/tool_input.h"
+#include "ui/app/bindings.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/labels.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "ui/dialogs/program_header.h"
 #include "ui/kit/kit.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

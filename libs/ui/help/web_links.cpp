@@ -10,7 +10,7 @@
 #include "desktop/open_address.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/update/update_ui.h"
 
 namespace qm::ui {

@@ -7,7 +7,7 @@
 #include "ui/kit/windows.h"
 #include "ui/menus/command_state.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "engine/tool_input.h"
+#include "ui/app/bindings.h"
 #include "ui/app/host_commands.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -1,12 +1,12 @@
 #include "ui/menus/menu_bar.h"
 
+#include "ui/app/bindings.h"
 #include "ui/app/gui_app.h"
 #include "ui/icons/icon.h"
 #include "ui/kit/kit.h"
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_tree.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

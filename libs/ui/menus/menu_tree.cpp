@@ -11,13 +11,13 @@
 #include "base/text.h"
 #include "engine/registry.h"
 #include "engine/results.h"
+#include "ui/app/bindings.h"
 #include "ui/app/documents.h"
 #include "ui/app/host_commands.h"
 #include "ui/app/ui_commands.h"
 #include "ui/embedded.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
 #include "ui/prefs/preferences_window.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

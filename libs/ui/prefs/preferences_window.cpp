@@ -8,12 +8,12 @@
 #include "base/text.h"
 #include "desktop/window.h"
 #include "ui/app/documents.h"
+#include "ui/app/picture_state.h"
 #include "ui/dialogs/unit_names.h"
 #include "ui/kit/kit.h"
 #include "ui/kit/paged_body.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/shortcuts/editor.h"
-#include "ui/viewport/picture.h"
 
 namespace qm::ui {
 namespace {

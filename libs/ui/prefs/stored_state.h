@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "desktop/settings_store.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 

@@ -1,7 +1,7 @@
 // The commands that set a member of the `UiState`: the theme, what is shown, and the tray's panels.
 
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -18,8 +18,8 @@
 #include "trace/trace_error.h"
 #include "ui/app/gui_app.h"
 #include "ui/app/panic_hook.h"
+#include "ui/app/picture_state.h"
 #include "ui/kit/context.h"
-#include "ui/viewport/picture.h"
 
 namespace qm::ui {
 namespace {

@@ -14,6 +14,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/documents.h"
 #include "ui/app/file_dialogs.h"
+#include "ui/app/picture_state.h"
 #include "ui/app/ui_commands.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/context.h"
@@ -24,7 +25,6 @@
 #include "ui/render_window/lens_row.h"
 #include "ui/render_window/render_jobs.h"
 #include "ui/translations/tr.h"
-#include "ui/viewport/picture.h"
 
 namespace qm::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "engine/tool_input.h"
 #include "ui/app/gui_app.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/items.h"
 #include "ui/ribbon/keytips.h"
 #include "ui/ribbon/state.h"

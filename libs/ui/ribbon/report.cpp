@@ -3,7 +3,7 @@
 #include "base/overloaded.h"
 #include "engine/results.h"
 #include "ui/app/gui_app.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/contexts.h"
 #include "ui/ribbon/state.h"
 #include "ui/ribbon/tabs.h"

@@ -6,7 +6,7 @@
 #include "ui/app/gui_app.h"
 #include "ui/kit/popups.h"
 #include "ui/kit/windows.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/groups.h"
 #include "ui/ribbon/keyboard.h"
 #include "ui/ribbon/state.h"

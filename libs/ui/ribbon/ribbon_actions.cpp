@@ -8,7 +8,7 @@
 #include "engine/registry.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/report.h"
 #include "ui/ribbon/state.h"
 #include "ui/ribbon/tabs.h"

@@ -3,7 +3,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 

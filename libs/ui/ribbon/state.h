@@ -10,7 +10,7 @@
 
 #include "json/fwd.h"
 #include "ui/kit/rect.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/fitting.h"
 
 namespace qm::ui {

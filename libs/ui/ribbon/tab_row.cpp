@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "ui/app/after_drawing.h"
+#include "ui/app/bindings.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/popups.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/state.h"
-#include "ui/shortcuts/bindings.h"
 
 namespace qm::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/tool_input.h"
 #include "ui/app/host_commands.h"
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/contexts.h"
 #include "ui/ribbon/state.h"
 

@@ -26,7 +26,7 @@
 #include "ui/panels/scenes/tab_bar.h"
 #include "ui/panels/site_map/site_map_window.h"
 #include "ui/prefs/preferences_window.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/render_window/render_window.h"
 #include "ui/ribbon/keyboard.h"
 #include "ui/ribbon/ribbon.h"

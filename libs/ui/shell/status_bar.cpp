@@ -4,7 +4,7 @@
 
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/shell/exchange.h"
 
 namespace qm::ui {

@@ -2,7 +2,7 @@
 
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/shortcuts/changes.h"
 
 namespace qm::ui {

@@ -7,11 +7,11 @@
 #include "base/file.h"
 #include "base/text.h"
 #include "json/json.h"
+#include "ui/app/bindings.h"
 #include "ui/app/documents.h"
 #include "ui/app/params.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
-#include "ui/shortcuts/shortcut_text.h"
+#include "ui/prefs/records/shortcut_text.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

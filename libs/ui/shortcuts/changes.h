@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ui/app/gui_app.h"
-#include "ui/prefs/preferences.h"
+#include "ui/prefs/records/preferences.h"
 
 // The ways in which the user's own shortcuts change. Each takes effect at once, and answers as its command does.
 namespace qm::ui {

@@ -6,12 +6,12 @@
 
 #include "base/text.h"
 #include "ui/app/after_drawing.h"
+#include "ui/app/bindings.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/kit/kit.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/shortcut_text.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/shortcuts/changes.h"
-#include "ui/shortcuts/shortcut_text.h"
 
 namespace qm::ui {
 namespace {

@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 
 #include "io/native/model_file.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {

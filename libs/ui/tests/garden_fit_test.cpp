@@ -5,7 +5,7 @@
 #include "base/scope_exit.h"
 #include "image/encode.h"
 #include "ui/app/cached.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/panel_test.h"
 
 namespace qm::ui {

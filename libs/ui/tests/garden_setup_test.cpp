@@ -2,7 +2,7 @@
 
 #include "model/core/tags.h"
 #include "model/garden/garden_project.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/panel_test.h"
 
 namespace qm::ui {

@@ -12,7 +12,7 @@
 #include "model/components/definitions.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/viewport_app.h"
 #include "ui/viewport/scene_cache.h"
 #include "ui/viewport/sky_job.h"

@@ -5,7 +5,7 @@
 #include "base/base64.h"
 #include "image/decode.h"
 #include "ui/app/after_drawing.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/shell/control/methods.h"
 #include "ui/shell/control/server.h"
 #include "ui/tests/fixtures/test_app.h"

@@ -8,7 +8,7 @@
 #include "engine/tool_input.h"
 #include "image/encode.h"
 #include "ui/panels/match_photo/match_photo_panel.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/viewport_app.h"
 #include "ui/viewport/match_photo_overlay.h"
 

@@ -5,13 +5,13 @@
 #include "base/text.h"
 #include "engine/registry.h"
 #include "engine/tool_input.h"
+#include "ui/app/bindings.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/context_menu.h"
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_tree.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {

@@ -5,7 +5,7 @@
 
 #include "json/json.h"
 #include "ui/prefs/preferences_window.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {

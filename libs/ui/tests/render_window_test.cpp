@@ -10,7 +10,7 @@
 #include "base/file.h"
 #include "base/tests/fixtures/child_process.h"
 #include "image/decode.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/render_window/lens_row.h"
 #include "ui/render_window/render_jobs.h"
 #include "ui/tests/fixtures/test_app.h"

@@ -10,7 +10,7 @@
 #include "engine/tool_input.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/ribbon/controls.h"
 #include "ui/ribbon/groups.h"
 #include "ui/ribbon/layout.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/panel_app.h"
 
 namespace qm::ui {

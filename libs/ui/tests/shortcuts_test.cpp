@@ -2,10 +2,10 @@
 
 #include "engine/tool_input.h"
 #include "json/json.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/app/bindings.h"
+#include "ui/prefs/records/shortcut_text.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/shortcuts/editor.h"
-#include "ui/shortcuts/shortcut_text.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {

@@ -12,7 +12,7 @@
 #include "ui/app/cached.h"
 #include "ui/panels/site_map/site_map_state.h"
 #include "ui/panels/site_map/site_map_tasks.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "json/json.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

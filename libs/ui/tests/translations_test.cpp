@@ -16,10 +16,10 @@
 #include "base/text.h"
 #include "engine/registry.h"
 #include "engine/tool_input.h"
+#include "ui/app/bindings.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/menu_tree.h"
-#include "ui/prefs/preferences.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/preferences.h"
 #include "ui/translations/text_table.h"
 #include "ui/translations/tr.h"
 

@@ -6,7 +6,7 @@
 #include "image/encode.h"
 #include "ui/menus/dispatch.h"
 #include "ui/panels/match_photo/match_photo_panel.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/test_app.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"

@@ -7,7 +7,7 @@
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/viewport_app.h"
 
 namespace qm::ui {

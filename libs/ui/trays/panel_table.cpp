@@ -34,7 +34,7 @@ constexpr TrayPanel kPanels[]{
 std::vector<TrayPanel> panels_with_bodies() {
   const std::map<std::string_view, void (*)(GuiApp&, kit::Ui&)> bodies{
 #define QM_PANEL(id, body) {#id, body},
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/trays/panels.def"
 #undef QM_PANEL
   };

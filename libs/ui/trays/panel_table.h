@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 

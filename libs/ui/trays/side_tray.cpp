@@ -9,7 +9,7 @@
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/match_photo/match_photo_panel.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/trays/trays.h"
 
 namespace qm::ui {

@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/trays/trays.h"
 
 namespace qm::ui {

@@ -9,7 +9,7 @@
 #include "model/core/names.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/trays/tray_windows.h"
 
 namespace qm::ui {

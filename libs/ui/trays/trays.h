@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "json/fwd.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/trays/panel_table.h"
 
 // The default tray holds every panel; the user's named trays hold a choice of them, in an order of their own. The

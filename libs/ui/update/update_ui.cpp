@@ -15,7 +15,7 @@
 #include "ui/app/panic_hook.h"
 #include "ui/help/web_links.h"
 #include "ui/kit/context.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/update/feed_fetch.h"
 
 namespace qm::ui::update {

@@ -10,7 +10,7 @@
 #include "ui/help/web_links.h"
 #include "ui/kit/kit.h"
 #include "ui/kit/progress.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/update/feed_fetch.h"
 
 namespace qm::ui::update {

@@ -8,14 +8,14 @@
 #include "base/text.h"
 #include "desktop/events.h"
 #include "engine/tool_input.h"
+#include "ui/app/bindings.h"
 #include "ui/app/gui_app.h"
 #include "ui/app/ui_commands.h"
 #include "ui/kit/context.h"
 #include "ui/menus/dispatch.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/bindings.h"
+#include "ui/prefs/records/shortcut_text.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/shortcuts/editor.h"
-#include "ui/shortcuts/shortcut_text.h"
 
 namespace qm::ui {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/view/transition.h"
 #include "render/camera/navigation.h"
 #include "ui/app/gui_app.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include "ui/gpu/view_renderer.h"
 #include "ui/kit/context.h"
 #include "ui/kit/texture.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/viewport/scene_cache.h"
 #include "ui/viewport/sky_job.h"
 #include "ui/viewport/trace_preview.h"
@@ -49,19 +49,12 @@ struct Picture {
   std::shared_ptr<const RealisticScene> realistic;
 
   std::optional<ViewRenderer> renderer;
-  bool gpu_failed = false;
   /// Made when the traced preview first has a scene to trace on the GPU, as its programs take long to compile.
   std::optional<GpuPreview> traced;
   std::optional<bool> gpu_can_trace;  ///< Whether the device passed the tracer's check.
 };
 
-bool gpu_usable(const GuiApp& app, const Picture& picture) {
-  return app.window && app.window->has_gpu() && !picture.gpu_failed;
-}
-
-bool gpu_in_use(const GuiApp& app, const Picture& picture) {
-  return gpu_usable(app, picture) && app.ui_state.prefs.use_gpu;
-}
+bool gpu_in_use(const GuiApp& app) { return gpu_device_usable(app) && app.ui_state.prefs.use_gpu; }
 
 /// The GPU keeps the realistic look where the CPU gives it up for back edges.
 DrawMode draw_mode(const Model& model, DrawPath path) {
@@ -144,7 +137,7 @@ Result<kit::Texture> draw_on_gpu(const GuiApp& app, Picture& picture, const Pict
 
 PictureKey picture_key(const GuiApp& app, Picture& picture, bool over_photo, bool traced) {
   const Session& session = app.session;
-  const DrawPath path = gpu_in_use(app, picture) ? DrawPath::Gpu : DrawPath::Cpu;
+  const DrawPath path = gpu_in_use(app) ? DrawPath::Gpu : DrawPath::Cpu;
   const bool realistic = draw_mode(session.model, path) == DrawMode::Realistic;
   return {.path = path,
           .view = pixel_view(app),
@@ -163,12 +156,15 @@ PictureKey picture_key(const GuiApp& app, Picture& picture, bool over_photo, boo
 /// When the GPU cannot draw, the CPU takes over for good. When that cannot, the last picture stays.
 void redraw(const GuiApp& app, Picture& picture, PictureKey key) {
   auto drawn = key.path == DrawPath::Gpu ? draw_on_gpu(app, picture, key) : draw_on_cpu(app, picture, key);
+  PictureState& state = app.state<PictureState>();
   if (drawn) {
     picture.texture = *std::move(drawn);
+    state.path = key.path;
+    state.gpu_samples = key.path == DrawPath::Gpu ? std::optional(picture.renderer->target().samples()) : std::nullopt;
     picture.key = std::move(key);
   } else if (key.path == DrawPath::Gpu) {
     log_warn("quillmere_ui::gpu", "the viewport draws on the CPU: {}", drawn.error());
-    picture.gpu_failed = true;
+    state.gpu_failed = true;
     redraw(app, picture, picture_key(app, picture, key.over_photo, key.traced));
   }
 }
@@ -187,7 +183,7 @@ struct TracedFrame {
 
 TracedFrame traced_frame(GuiApp& app, Picture& picture, TracePreview& preview) {
   if (!preview.options().on) return {};
-  const bool viewport_can = gpu_in_use(app, picture);
+  const bool viewport_can = gpu_in_use(app);
   preview.update_scene(app.session.model, app.session.revision, app.session.document_generation, viewport_can);
   if (!preview.use_gpu(viewport_can)) return {};
   preview.stop_cpu();
@@ -251,18 +247,6 @@ bool gpu_path_tracer_available(const GuiApp& app) {
   if (!picture.gpu_can_trace)
     picture.gpu_can_trace = gpu_trace_support_check(desktop::read_compute_limits()).has_value();
   return *picture.gpu_can_trace;
-}
-
-bool gpu_device_usable(const GuiApp& app) { return gpu_usable(app, app.state<Picture>()); }
-
-DrawPath draw_path(const GuiApp& app) {
-  const auto& key = app.state<Picture>().key;
-  return key ? key->path : DrawPath::None;
-}
-
-std::optional<int> gpu_sample_count(const GuiApp& app) {
-  if (draw_path(app) != DrawPath::Gpu) return std::nullopt;
-  return app.state<Picture>().renderer->target().samples();
 }
 
 DrawOptions window_draw_options(const GuiApp& app) {

@@ -2,7 +2,7 @@
 
 #include "render/display_meshes.h"
 #include "ui/app/gui_app.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 

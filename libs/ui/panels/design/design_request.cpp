@@ -9,7 +9,7 @@
 #include "json/json.h"
 #include "ui/app/gui_app.h"
 #include "ui/panels/design/design_window.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/translations/tr.h"
 
 namespace qm::ui {

@@ -14,7 +14,7 @@
 #include "ui/kit/scroll_area.h"
 #include "ui/kit/windows.h"
 #include "ui/panels/design/brief_form.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -7,7 +7,7 @@
 #include "ui/kit/kit.h"
 #include "ui/menus/dispatch.h"
 #include "ui/panels/extensions/extension_windows.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -17,7 +17,7 @@
 #include "ui/app/file_dialogs.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

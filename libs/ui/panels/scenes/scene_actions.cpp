@@ -16,7 +16,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
 #include "ui/panels/scenes/scene_windows.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

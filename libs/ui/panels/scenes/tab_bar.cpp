@@ -11,7 +11,7 @@
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_actions.h"
 #include "ui/panels/scenes/scene_windows.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

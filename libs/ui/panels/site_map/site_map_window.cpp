@@ -21,7 +21,7 @@
 #include "ui/kit/scroll_area.h"
 #include "ui/kit/windows.h"
 #include "ui/panels/site_map/site_map_tasks.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/translations/tr.h"
 
 namespace qm::ui {

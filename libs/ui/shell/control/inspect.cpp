@@ -17,7 +17,7 @@
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/panels/site_map/site_map_state.h"
 #include "ui/prefs/preferences_window.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/render_window/render_state.h"
 #include "ui/ribbon/report.h"
 #include "ui/shell/control/methods.h"

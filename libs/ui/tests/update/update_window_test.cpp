@@ -6,7 +6,7 @@
 
 #include "base/version.h"
 #include "json/json.h"
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 #include "ui/tests/fixtures/release_server.h"
 #include "ui/tests/fixtures/test_app.h"
 #include "ui/update/feed_fetch.h"

@@ -1,9 +1,9 @@
-#include "ui/prefs/preferences.h"
+#include "ui/prefs/records/preferences.h"
 
 #include <algorithm>
 
 #include "engine/lengths.h"
-#include "ui/shortcuts/shortcut_text.h"
+#include "ui/prefs/records/shortcut_text.h"
 
 namespace qm::ui {
 namespace {

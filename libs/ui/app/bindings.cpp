@@ -1,4 +1,4 @@
-#include "ui/shortcuts/bindings.h"
+#include "ui/app/bindings.h"
 
 #include <algorithm>
 #include <map>
@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "engine/registry.h"
 #include "ui/app/ui_commands.h"
-#include "ui/prefs/ui_state.h"
-#include "ui/shortcuts/shortcut_text.h"
+#include "ui/prefs/records/shortcut_text.h"
+#include "ui/prefs/records/ui_state.h"
 
 namespace qm::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "base/words.h"
 #include "json/fwd.h"
-#include "ui/prefs/preferences.h"
+#include "ui/prefs/records/preferences.h"
 
 namespace qm::ui {
 

@@ -1,11 +1,11 @@
-#include "ui/shortcuts/shortcut_text.h"
+#include "ui/prefs/records/shortcut_text.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "base/text.h"
-#include "ui/prefs/preferences.h"
+#include "ui/prefs/records/preferences.h"
 
 namespace qm::ui {
 namespace {

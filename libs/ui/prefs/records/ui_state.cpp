@@ -1,4 +1,4 @@
-#include "ui/prefs/ui_state.h"
+#include "ui/prefs/records/ui_state.h"
 
 #include <algorithm>
 #include <optional>
