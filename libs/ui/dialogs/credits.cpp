@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 #include "ui/app/gui_app.h"
-#include "ui/help/web_links.h"
+#include "ui/app/web_links.h"
 #include "ui/kit/kit.h"
 
 namespace qm::ui {

@@ -4,10 +4,10 @@
 #include "base/version.h"
 #include "engine/registry.h"
 #include "json/json.h"
+#include "ui/app/web_links.h"
 #include "ui/dialogs/credits.h"
 #include "ui/dialogs/modal_dialog.h"
 #include "ui/help/markup.h"
-#include "ui/help/web_links.h"
 #include "ui/tests/fixtures/panel_app.h"
 
 namespace qm::ui {

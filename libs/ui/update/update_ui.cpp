@@ -13,7 +13,7 @@
 #include "json/json.h"
 #include "ui/app/documents.h"
 #include "ui/app/panic_hook.h"
-#include "ui/help/web_links.h"
+#include "ui/app/web_links.h"
 #include "ui/kit/context.h"
 #include "ui/prefs/records/ui_state.h"
 #include "ui/update/feed_fetch.h"

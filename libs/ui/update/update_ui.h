@@ -95,7 +95,7 @@ void spawn_update_check(GuiApp& app, bool manual);
 /// Takes a worker's message, and starts the automatic check once a run when one is due. Every frame.
 void update_poll(GuiApp& app, kit::Context& context);
 
-/// `check_for_update`: none while updates are off, so that the help's command answers instead.
+/// `check_for_update`: none while updates are off, so that the releases page answers instead.
 std::optional<Outcome> run_check_for_update(GuiApp& app, const Json& params);
 
 /// What the checker is doing, for callers of `check_for_update`.

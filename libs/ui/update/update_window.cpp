@@ -7,11 +7,12 @@
 #include "base/version.h"
 #include "json/json.h"
 #include "ui/app/params.h"
-#include "ui/help/web_links.h"
+#include "ui/app/web_links.h"
 #include "ui/kit/kit.h"
 #include "ui/kit/progress.h"
 #include "ui/prefs/records/ui_state.h"
 #include "ui/update/feed_fetch.h"
+#include "ui/update/releases_page.h"
 
 namespace qm::ui::update {
 namespace {

@@ -1,33 +1,17 @@
-#include "ui/help/web_links.h"
+#include "ui/update/releases_page.h"
 
-#include <algorithm>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "base/text.h"
 #include "base/version.h"
-#include "desktop/open_address.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
+#include "ui/app/web_links.h"
 #include "ui/prefs/records/ui_state.h"
 #include "ui/update/update_ui.h"
 
 namespace qm::ui {
 namespace {
-
-constexpr std::size_t kMaxUrlBytes = 2047;
-
-Outcome contact_us(GuiApp& app, const Json&) {
-  const std::string_view url = trim(contact_url());
-  const bool has_page = is_openable_url(url);
-  if (has_page) QM_TRY(open_url(app, url));
-  const std::string text =
-      fmt::format("{}\n\n{}", has_page ? tr_args("help.opening", {{"url", url}}) : std::string(tr("help.no_contact")),
-                  tr("help.contact_text"));
-  app.modal = NoticeDialog{std::string(tr("help.contact_title")), text};
-  return Json{{"url", has_page ? Json(url) : Json()}, {"text", text}};
-}
 
 /// The releases page of the preferences, or else `fallback`, when either can be opened.
 std::optional<std::string_view> releases_page(const GuiApp& app, std::string_view fallback) {
@@ -64,20 +48,6 @@ Outcome open_releases_page(GuiApp& app, std::string_view fallback) {
   return releases_answer(page);
 }
 
-bool is_openable_url(std::string_view text) {
-  text = trim(text);
-  const bool known_scheme = text.starts_with("https://") || text.starts_with("http://") || text.starts_with("file://");
-  return known_scheme && text.size() <= kMaxUrlBytes && std::ranges::none_of(decode_utf8(text), is_white_space);
-}
-
-Result<void> open_url(GuiApp& app, std::string_view url) {
-  if (app.window) QM_TRY(desktop::open_address(url));
-  set_status_quiet(app, tr_args("help.opening", {{"url", url}}));
-  return {};
-}
-
-UiActions web_link_actions() {
-  return {{.id = "contact_us", .run = contact_us}, {.id = "check_for_update", .run = check_for_update}};
-}
+UiActions check_for_update_actions() { return {{.id = "check_for_update", .run = check_for_update}}; }
 
 }  // namespace qm::ui
