@@ -10,10 +10,6 @@
 
 namespace qm::ui {
 
-#define QM_UI_ACTIONS(list) UiActions list();
-#include "ui/app/actions.def"
-#undef QM_UI_ACTIONS
-
 namespace {
 
 constexpr std::string_view kOnOff = R"({"on"?: bool (default: the other way)} → {"on"})";
@@ -340,10 +336,7 @@ std::vector<UiCommand> command_table() {
 
 std::map<std::string_view, UiAction> gather_actions() {
   std::map<std::string_view, UiAction> actions;
-#define QM_UI_ACTIONS(list) \
-  for (const UiAction& action : list()) QM_CHECK(actions.emplace(action.id, action).second);
-#include "ui/app/actions.def"
-#undef QM_UI_ACTIONS
+  for (const UiAction& action : window_actions()) QM_CHECK(actions.emplace(action.id, action).second);
   return actions;
 }
 

@@ -8,7 +8,7 @@
 #include "ui/app/gui_app.h"
 
 // The commands that only the window can perform. One table says what they are called and where they stand; each part
-// of the window supplies the actions of its own, through a function that is named in actions.def.
+// of the window supplies the actions of its own, through a function that is named in shell/actions.def.
 namespace qm::ui {
 
 struct UiCommand {
@@ -35,6 +35,9 @@ struct UiAction {
 };
 
 using UiActions = std::vector<UiAction>;
+
+/// The actions of every part of the window, which the shell gathers from the lists in `shell/actions.def`.
+UiActions window_actions();
 
 /// The window's commands, in the order of the menus and the lists.
 std::span<const UiCommand> ui_commands();
