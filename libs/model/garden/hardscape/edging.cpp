@@ -26,9 +26,7 @@ ModelResult<TerrainMesh> edging_along(const TerrainIndex& terrain, std::span<con
                                       const FaceAttrs& attrs, double offset) {
   if (kind == Edging::None) return fail(ModelError::not_allowed("no edging"));
   const EdgingSize size = kind == Edging::Steel ? kSteel : kKerb;
-  std::vector<Vec2> closed(outline.begin(), outline.end());
-  if (!closed.empty()) closed.push_back(closed.front());
-  const PlanPath path = QM_TRY(plan_polyline(closed));
+  const PlanPath path = QM_TRY(closed_plan_path(outline));
   const std::vector<double> stations = QM_TRY(path_stations(path, 0, path.stations.back(), {}, kEdgingSpacing));
   std::vector<WallSection> sections;
   for (std::size_t i = 0; i + 1 < stations.size(); ++i) {

@@ -58,9 +58,7 @@ ModelResult<TerrainMesh> slab_from_surface(const TerrainMesh& surface, double th
 
 double draped_outline_length(const TerrainIndex& terrain, std::span<const Vec2> outline, double spacing,
                              const Mat4& measured_in) {
-  std::vector<Vec2> closed(outline.begin(), outline.end());
-  if (!closed.empty()) closed.push_back(closed.front());
-  const ModelResult<PlanPath> path = plan_polyline(closed);
+  const ModelResult<PlanPath> path = closed_plan_path(outline);
   if (!path) return 0;
   const ModelResult<std::vector<double>> stations = path_stations(*path, 0, path->stations.back(), {}, spacing);
   if (!stations) return 0;
