@@ -53,16 +53,7 @@ Ring rect_along_edge(Vec2 p, Vec2 q, Vec2 d, double w, double e, double f) {
 std::optional<HouseWall> terrace_wall(const DesignSite& site) {
   if (!site.house) return std::nullopt;
   const Ring h = ring_ccw(*site.house);
-  std::optional<Vec2> inward;
-  Vec2 p0;
-  if (site.street_edge && *site.street_edge < site.plot.size()) {
-    const std::size_t k = *site.street_edge;
-    const Vec2 s = site.plot[(k + 1) % site.plot.size()] - site.plot[k];
-    if (length(s) > 0) {
-      inward = left_normal(s) / length(s);
-      p0 = site.plot[k];
-    }
-  }
+  const std::optional<StreetFrame> street = street_frame(site);
   std::optional<HouseWall> best;
   double best_score = 0;
   for (std::size_t i = 0; i < h.size(); ++i) {
@@ -73,7 +64,7 @@ std::optional<HouseWall> terrace_wall(const DesignSite& site) {
     if (!(l >= 2)) continue;
     const Vec2 n{d.y / l, -d.x / l};
     const double score =
-        0.2 * l + (inward ? 10 * dot(*inward, n) : 10) + (inward ? 0.05 * dot(*inward, midpoint(a, b) - p0) : 0);
+        0.2 * l + (street ? 10 * dot(street->v, n) : 10) + (street ? 0.05 * street->depth(midpoint(a, b)) : 0);
     if (!best || std::strong_order(score, best_score) >= 0) {
       best = HouseWall{a, b, n};
       best_score = score;
