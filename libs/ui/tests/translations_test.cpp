@@ -22,6 +22,7 @@
 #include "ui/prefs/records/preferences.h"
 #include "ui/translations/text_table.h"
 #include "ui/translations/tr.h"
+#include "ui/trays/trays.h"
 
 namespace qm::ui {
 namespace {
@@ -192,6 +193,41 @@ TEST(Translations, TextsThatNameAMenuEntryUseItsLabel) {
     const std::string entry(tr("cmd.check_for_update"));
     EXPECT_EQ(tr("help.update_title"), entry);
     EXPECT_NE(tr_args("update.skipped", {{"version", "0.2.0"}}).find(entry), std::string::npos) << entry;
+  }
+}
+
+// The texts of the tray, the status bar and the menus that have words of their own in French and Dutch, found as the
+// window finds them: a menu's text by its English one, a panel's title by the command that shows the panel.
+TEST(Translations, TheTrayTheStatusBarAndTheMenusShowTheChosenLanguage) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  using Lookup = std::string (*)(std::string_view);
+  const Lookup menu = [](std::string_view english) { return std::string(tr_menu(english)); };
+  const Lookup panel = [](std::string_view id) { return panel_title(*find_tray_panel(id)); };
+  const Lookup text = [](std::string_view key) { return std::string(tr(key)); };
+  const Lookup tray = [](std::string_view) { return std::string(default_tray_name()); };
+  constexpr UiLanguage fr = UiLanguage::French;
+  constexpr UiLanguage nl = UiLanguage::Dutch;
+  const std::tuple<UiLanguage, Lookup, std::string_view, std::string_view> rows[]{
+      {fr, menu, "Ribbon", "Ruban"},
+      {nl, menu, "Ribbon", "Lint"},
+      {fr, menu, "Collapse Ribbon", "Réduire le ruban"},
+      {nl, menu, "Collapse Ribbon", "Lint samenvouwen"},
+      {fr, tray, "", "Plateau par défaut"},
+      {nl, tray, "", "Standaardvak"},
+      {fr, panel, "entity_info", "Infos de l’élément"},
+      {nl, panel, "entity_info", "Elementinfo"},
+      {fr, panel, "tags", "Balises"},
+      {nl, panel, "materials", "Materialen"},
+      {fr, panel, "components", "Composants"},
+      {nl, panel, "components", "Componenten"},
+      {fr, text, "tray.no_selection", "Aucune sélection"},
+      {nl, text, "tray.no_selection", "Geen selectie"},
+      {fr, text, "status.measurements", "Mesures"},
+      {nl, text, "status.measurements", "Maten"},
+  };
+  for (const auto& [language, lookup, asked, shown] : rows) {
+    set_ui_language(language);
+    EXPECT_EQ(lookup(asked), shown) << asked << " in " << language_code(language);
   }
 }
 
