@@ -20,6 +20,7 @@
 #include "model/core/model.h"
 #include "model/core/tags.h"
 #include "model/edit/transform.h"
+#include "model/garden/garden_project.h"
 #include "model/terrain/plan_rings.h"
 #include "model/terrain/stored_ground.h"
 #include "model/terrain/terrain_faces.h"
@@ -137,7 +138,7 @@ class ReliefShift {
     const Attributes& attributes = session_.model.attributes;
     const AttrValue* follows = lookup_attribute(attributes, id, "quillmere.relief", "follows");
     if (const bool* flag = follows ? std::get_if<bool>(&follows->value) : nullptr; flag && *flag) return true;
-    return lookup_attribute(attributes, id, "quillmere.site", "parcel") != nullptr;
+    return lookup_attribute(attributes, id, kSiteDictionary, "parcel") != nullptr;
   }
 
   void collect_points(DefinitionId id, const Mat4& placement, int depth, std::vector<Vec3>& points) const {

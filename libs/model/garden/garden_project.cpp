@@ -10,8 +10,6 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kDesignDictionary = "quillmere.design";
-
 /// A tag of exactly this name that a root edge, face or instance carries.
 bool tag_in_use(const Model& model, const RootTally& tally, std::string_view name) {
   const auto tag = find_tag(model.tags, name);
@@ -87,7 +85,7 @@ std::vector<GardenStep> garden_setup_steps(const Model& model, const RootTally& 
   const auto terrain_tag = find_tag(model.tags, "Terrain");
   terrain = terrain || (terrain_tag && tally.instances_tagged(*terrain_tag) != 0);
   const bool site_photo = find_material(model.materials, "Site photo") &&
-                          lookup_attribute(model.attributes, WholeModel{}, "quillmere.site", "region") != nullptr;
+                          lookup_attribute(model.attributes, WholeModel{}, kSiteDictionary, "region") != nullptr;
   const bool existing = tag_in_use(model, tally, "Existing") || existing_plant;
 
   return {

@@ -29,6 +29,14 @@ inline constexpr GardenTagSpec kGardenTags[]{
 /// The model's dictionary that marks a garden project; its key "version" is the mark.
 inline constexpr std::string_view kGardenDictionary = "quillmere.garden";
 
+/// The dictionary in which the garden design keeps what it made: a proposal's group definition holds its "style", the
+/// model what was used.
+inline constexpr std::string_view kDesignDictionary = "quillmere.design";
+
+/// The dictionary in which a site captured from the map keeps what it read: on the model where the site lies (its
+/// region, origin, address and credits), on the plot boundary its parcel and area.
+inline constexpr std::string_view kSiteDictionary = "quillmere.site";
+
 /// Adds the garden tags that the model lacks; tags of those names keep their colours.
 ModelResult<> add_garden_tags(Model& model);
 /// Marks the model as a garden project of version 1.

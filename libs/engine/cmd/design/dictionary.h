@@ -11,9 +11,11 @@
 #include "json/fwd.h"
 #include "model/core/attributes.h"
 #include "model/core/ids.h"
+#include "model/garden/garden_project.h"
 
-// The design dictionary "quillmere.design": all that the garden design keeps, on the model and on each proposal's
-// group definition. A proposal is a group at the root whose definition's dictionary holds `style`.
+// The design dictionary (`kDesignDictionary`, which the model's garden reads too): all that the garden design keeps, on
+// the model and on each proposal's group definition. A proposal is a group at the root whose definition's dictionary
+// holds `style`.
 namespace qm {
 class Args;
 struct Model;
@@ -21,8 +23,6 @@ struct Session;
 }  // namespace qm
 
 namespace qm::design {
-
-inline constexpr std::string_view kDesignDictionary = "quillmere.design";
 
 /// The text under `key`, or null.
 const std::string* design_text(const Model& model, const AttributeOwner& owner, std::string_view key);

@@ -13,6 +13,7 @@
 #include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/sun_measurement.h"
 #include "engine/cmd/garden_outline.h"
+#include "engine/cmd/site_map/site_existing.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "geom/outline_boolean.h"
@@ -34,7 +35,6 @@ namespace {
 using Shapes = std::vector<Shape>;
 
 constexpr std::string_view kNoOutline = "the garden has no outline";
-constexpr std::string_view kDesignDictionary = "quillmere.design";
 
 const std::string* text_attribute(const Model& model, const AttributeOwner& owner, std::string_view dictionary,
                                   std::string_view key) {
@@ -262,7 +262,7 @@ DisplayedSite read_displayed_triangles(const Model& model, const SiteFrame& fram
                  !lookup_attribute(model.attributes, instance->definition, kDesignDictionary, "style")) {
         role_at->second = Role::Building;
         if (!mark_seen) {
-          const std::string* kind = text_attribute(model, instance->definition, "quillmere.existing", "kind");
+          const std::string* kind = text_attribute(model, instance->definition, kExistingDictionary, "kind");
           if (kind && *kind == "main") {
             shown.marked_house = top;
             mark_seen = true;
@@ -418,8 +418,8 @@ std::vector<DesignTree> trees_on_plot(const Model& model, const DesignSite& site
 
 /// The address that the site capture kept, in the site; none without one.
 std::optional<Vec2> address_point(const Model& model, const SiteFrame& frame) {
-  const auto ax = number_attribute(model, "quillmere.site", "address_x");
-  const auto ay = number_attribute(model, "quillmere.site", "address_y");
+  const auto ax = number_attribute(model, kSiteDictionary, "address_x");
+  const auto ay = number_attribute(model, kSiteDictionary, "address_y");
   if (!(ax && ay && std::isfinite(*ax) && std::isfinite(*ay))) return std::nullopt;
   return model_to_site(frame, Vec2{*ax, *ay} * kInchesPerMeter);
 }

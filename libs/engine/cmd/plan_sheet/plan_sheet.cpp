@@ -27,7 +27,6 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kCommand = "plan_sheet";
-constexpr std::string_view kSiteDictionary = "quillmere.site";
 constexpr std::size_t kMaxTitleChars = 120;
 constexpr std::size_t kMaxAuthorChars = 80;
 constexpr std::size_t kMaxDateChars = 40;

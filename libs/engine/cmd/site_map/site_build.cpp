@@ -36,7 +36,6 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kSiteDictionary = "quillmere.site";
 constexpr std::string_view kPlotName = "Plot boundary (indicative, cadastre)";
 constexpr double kLeastFilledShare = 0.2;
 constexpr double kProfileLift = 0.03;  ///< How far the plot boundary runs above the ground, metres.

@@ -26,7 +26,6 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kExistingDictionary = "quillmere.existing";
 /// A tree this many times as high as its crown is wide across half, and at least this high in metres, is columnar.
 constexpr double kColumnarShape = 7, kColumnarHeight = 8;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "engine/error.h"
@@ -14,6 +15,10 @@ namespace qm {
 
 struct Session;
 struct SiteFrame;
+
+/// The dictionary in which the definition of a building or tree that the capture placed keeps what it knows of it: its
+/// "kind" (a building's, as `geo::BuildingKind` words it), heights, roof and sources.
+inline constexpr std::string_view kExistingDictionary = "quillmere.existing";
 
 struct PlacedCounts {
   std::size_t on_plot = 0;

@@ -10,11 +10,13 @@
 
 #include "base/numeric.h"
 #include "base/parallel.h"
+#include "engine/cmd/sun_hours/sun_hours_result.h"
 #include "geom/polygon.h"
 #include "mesh/build_meshes.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
 #include "model/core/walk.h"
+#include "model/garden/garden_project.h"
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_growth.h"
 #include "render/display_meshes.h"
@@ -72,8 +74,8 @@ SurfaceClass chain_class(const Model& model, const InstancePath& chain) {
   if (!outer) return SurfaceClass::Obstacle;
   const ComponentDefinition* definition = find_definition(model, outer->definition);
   if (!definition) return SurfaceClass::Obstacle;
-  if (has_attribute(model, outer->definition, "quillmere.sun_hours", "days") ||
-      has_attribute(model, outer->definition, "quillmere.design", "style"))
+  if (has_attribute(model, outer->definition, kSunHoursDictionary, "days") ||
+      has_attribute(model, outer->definition, kDesignDictionary, "style"))
     return SurfaceClass::Excluded;
   if (definition->garden) {
     if (std::holds_alternative<TerrainInfo>(*definition->garden) ||
