@@ -1,6 +1,5 @@
 #include "render/light/ground_patchwork.h"
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,28 +31,19 @@ float smooth_noise(float x, float y, std::uint32_t salt) {
 }
 
 LinearRgb field_tint(float x, float y) {
-  constexpr LinearRgb kMeadow{0.95f, 1.04f, 0.92f};
-  constexpr LinearRgb kPasture{0.84f, 0.94f, 0.82f};
-  constexpr LinearRgb kGrain{1.22f, 1.10f, 0.90f};
-  constexpr LinearRgb kFallow{1.14f, 0.92f, 0.98f};
-  constexpr std::array kPalette{kMeadow, kMeadow, kMeadow, kPasture, kPasture, kGrain, kGrain, kFallow};
-  constexpr LinearRgb kBorder{0.72f, 0.84f, 0.72f};
-
   const NearestCells fields = nearest_cells(x / kFieldSize + 0.37f, y / kFieldSize + 0.41f, [](float i, float j) {
     return Vec2f{i + 0.1f + 0.8f * cell_random(i, j, 0xf7857f9b), j + 0.1f + 0.8f * cell_random(i, j, 0xc2a032ba)};
   });
   const float crop = cell_random(fields.cell.x, fields.cell.y, 0x8dbae5d9);
   const float to_border = (fields.second - fields.first) * 0.5f * kFieldSize;
   const auto border = static_cast<float>((1 - smoothstep((to_border - 1.5) / 4.5)) * 0.7);
-  return mix(kPalette[static_cast<std::size_t>(crop * kPalette.size())], kBorder, border);
+  return mix(kFieldCrops[static_cast<std::size_t>(crop * kFieldCrops.size())], kFieldBorder, border);
 }
 
 }  // namespace
 
 LinearRgb ground_patchwork_tint(float x, float y) {
   if (!(std::abs(x) <= kFarthestGround && std::abs(y) <= kFarthestGround)) return LinearRgb::grey(1);
-  constexpr LinearRgb kWoodland{0.62f, 0.78f, 0.62f};
-
   const float region = smooth_noise(x / 900, y / 900, 0x6150195d);
   const float mottle = smooth_noise(x / 40, y / 40, 0xba25b255);
   const auto wooded = static_cast<float>(smoothstep((region - 0.38) / (0.28 - 0.38)));

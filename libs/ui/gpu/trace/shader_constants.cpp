@@ -26,6 +26,10 @@ std::string glsl_float(float value) {
   return text;
 }
 
+std::string glsl_vec3(LinearRgb value) {
+  return fmt::format("vec3({}, {}, {})", glsl_float(value.r), glsl_float(value.g), glsl_float(value.b));
+}
+
 /// GLSL `const` declarations, one a line.
 class Declarations {
  public:
@@ -38,6 +42,14 @@ class Declarations {
     std::string list;
     for (const float value : values) list += (list.empty() ? "" : ", ") + glsl_float(value);
     text_ += fmt::format("const float {}[{}] = float[{}]({});\n", name, values.size(), values.size(), list);
+  }
+  void colour(std::string_view name, LinearRgb value) {
+    text_ += fmt::format("const vec3 {} = {};\n", name, glsl_vec3(value));
+  }
+  void colours(std::string_view name, std::span<const LinearRgb> values) {
+    std::string list;
+    for (const LinearRgb& value : values) list += (list.empty() ? "" : ", ") + glsl_vec3(value);
+    text_ += fmt::format("const vec3 {}[{}] = vec3[{}]({});\n", name, values.size(), values.size(), list);
   }
   std::string text() && { return std::move(text_); }
 
@@ -91,6 +103,9 @@ std::string trace_shader_constants() {
   d.real("GROUND_VIEWER_HEIGHT", kGroundViewerHeight);
   d.real("FIELD_SIZE", kFieldSize);
   d.real("FARTHEST_FIELD", kFarthestGround);
+  d.colours("FIELD_CROPS", kFieldCrops);
+  d.colour("FIELD_BORDER", kFieldBorder);
+  d.colour("WOODLAND", kWoodland);
   // The denoiser.
   d.real("ALBEDO_OFFSET", kDemodulationFloor);
   d.reals("KERNEL", kKernel);

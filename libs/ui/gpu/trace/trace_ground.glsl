@@ -3,13 +3,8 @@
 // (`ground_patchwork_tint`): the same hash, cells, noise and tints, at a ground point in metres, so that both tracers
 // show the same landscape, its narrow borders included.
 
-// FIELD_SIZE and FARTHEST_FIELD come ahead of the shader's text, from the processor's side.
-const vec3 FIELD_BORDER = vec3(0.72, 0.84, 0.72);
-const vec3 WOODLAND = vec3(0.62, 0.78, 0.62);
-// Meadow, pasture, grain and fallow, as often as the processor's palette has them.
-const vec3 FIELD_CROPS[8] = vec3[8](vec3(0.95, 1.04, 0.92), vec3(0.95, 1.04, 0.92), vec3(0.95, 1.04, 0.92),
-                                    vec3(0.84, 0.94, 0.82), vec3(0.84, 0.94, 0.82), vec3(1.22, 1.10, 0.90),
-                                    vec3(1.22, 1.10, 0.90), vec3(1.14, 0.92, 0.98));
+// FIELD_SIZE, FARTHEST_FIELD and the tints (FIELD_CROPS, FIELD_BORDER, WOODLAND) come ahead of the shader's text,
+// from the processor's side (render/light/ground_patchwork.h).
 
 // A number in [0, 1) for a lattice cell, whose coordinates are whole numbers; `salt` tells the uses apart.
 float field_random(float i, float j, uint salt) {
@@ -56,7 +51,7 @@ vec3 field_tint(float x, float y) {
       }
     }
   }
-  vec3 tint = FIELD_CROPS[uint(field_random(nearest.x, nearest.y, 0x8dbae5d9u) * 8.0)];
+  vec3 tint = FIELD_CROPS[uint(field_random(nearest.x, nearest.y, 0x8dbae5d9u) * float(FIELD_CROPS.length()))];
   float to_border = (second - first) * 0.5 * FIELD_SIZE;
   return towards3(tint, FIELD_BORDER, (1.0 - ease01((to_border - 1.5) / 4.5)) * 0.7);
 }
