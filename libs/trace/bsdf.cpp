@@ -266,7 +266,7 @@ void Bsdf::prepare(const Vec3f& wo) {
   float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z, at) : 0.0f);
   float diff = diffuse_o * lb;
   // A surface without transmission has no such lobe: worked out, it would be 0 all the same.
-  float trans = b.transmission == 0 ? 0.0f : (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
+  float trans = b.transmission == 0 ? 0.0f : (1 - m) * b.transmission * (1 - f) * std::max(lb, kMinTransmissionWeight);
   float ms = 0;
   if (m > 0 && b.e_o < 1) {
     const float e_avg = energy_avg(b.roughness);

@@ -59,6 +59,8 @@ inline constexpr float kMinRoughness = 0.03f;  ///< Below it, reflection and tra
 inline constexpr int kEnergyTableSize = 32;
 inline constexpr int kEnergyTableStrata = 24;  ///< Per axis, for each cell of the energy tables.
 inline constexpr float kMinLobeShare = 0.02f;
+/// The least luminance of the base colour by which the transmission lobe's share is weighed, so dark glass is chosen.
+inline constexpr float kMinTransmissionWeight = 0.05f;
 inline constexpr float kMinGgxAlpha = 0.001f;
 inline constexpr float kDefaultIor = 1.5f;
 inline constexpr float kMaxIor = 3;
@@ -82,6 +84,8 @@ inline constexpr std::uint32_t kMaxEnvSide = 16'384;
 inline constexpr std::uint64_t kMaxEnvBytes = 1ull << 30;
 inline constexpr float kEnvFloor = 0.001f;  ///< Of the mean luminance, added to every texel's sampling weight.
 inline constexpr float kMinSinTheta = 1e-6f;
+/// Just below 1 (1 − 2⁻²³): a place drawn in a table of cells is held to it at the most.
+inline constexpr float kBelowOne = 0.99999988f;
 /// Of a normal's size: how far under a surface a sky's direction must lie, by its height alone, to be left undrawn.
 inline constexpr float kUnderSlack = 1e-5f;
 

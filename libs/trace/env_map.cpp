@@ -27,8 +27,6 @@ struct DistSample {
   std::size_t i = 0;
 };
 
-constexpr float kBelowOne = 0.99999988f;
-
 /// Whether `d` has a single cell, as each distribution of a sky of one colour has. Its table then runs from 0 to 1
 /// whatever the cell's weight: the cell is chosen with certainty, and a number drawn in it is its own place there.
 bool one_cell(const Distribution1D& d) { return d.func.size() == 1; }

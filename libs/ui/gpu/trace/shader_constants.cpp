@@ -85,9 +85,12 @@ std::string trace_shader_constants() {
   d.real("MIN_ROUGHNESS", kMinRoughness);
   d.real("MIN_GGX_ALPHA", kMinGgxAlpha);
   d.real("MIN_LOBE_SHARE", kMinLobeShare);
+  d.real("MIN_TRANSMISSION_WEIGHT", kMinTransmissionWeight);
   d.real("DEFAULT_IOR", kDefaultIor);
   d.real("MAX_IOR", kMaxIor);
   d.word("ENERGY_TABLE_SIZE", static_cast<std::uint32_t>(kEnergyTableSize));
+  // The environment's tables.
+  d.real("BELOW_ONE", kBelowOne);
   // The integrator.
   d.real("EPS_RELATIVE", kEpsRelative);
   d.real("EPS_OF_EXTENT", kEpsOfExtent);

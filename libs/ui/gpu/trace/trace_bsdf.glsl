@@ -115,7 +115,7 @@ Bsdf bsdf_prepare(Bsdf b, vec3 wo) {
   b.e_o = b.delta ? 1.0 : energy(b.roughness, wo.z);
   float spec = (1.0 - m) * spec_albedo_diel(b, wo.z) + m * spec_albedo_metal(b, wo.z);
   float diff = diffuse_weight(b, wo.z) * lb;
-  float trans = (1.0 - m) * b.transmission * (1.0 - f) * max(lb, 0.05);
+  float trans = (1.0 - m) * b.transmission * (1.0 - f) * max(lb, MIN_TRANSMISSION_WEIGHT);
   float ms = 0.0;
   if (m > 0.0 && b.e_o < 1.0) ms = m * (1.0 - b.e_o) * lum(ms_color(b) * (PI * (1.0 - energy_avg(b.roughness))));
   float total = spec + diff + trans + ms;

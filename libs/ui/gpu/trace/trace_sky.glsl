@@ -63,7 +63,7 @@ vec3 dist_sample(uint cdf, uint func, float integral, uint n, float u, out uint 
   float du = c1 > c0 ? (u - c0) / (c1 - c0) : 0.5;
   float pdf = integral > 0.0 ? tables[func + i] / integral : 1.0;
   index = i;
-  return vec3(min((float(i) + clamp01(du)) / float(n), 0.99999988), pdf, 0.0);
+  return vec3(min((float(i) + clamp01(du)) / float(n), BELOW_ONE), pdf, 0.0);
 }
 
 bool env_sample(float u1, float u2, out vec3 direction, out vec3 radiance, out float pdf) {
