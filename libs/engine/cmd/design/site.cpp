@@ -11,9 +11,9 @@
 #include "engine/cmd/analysis_day.h"
 #include "engine/cmd/design/family.h"
 #include "engine/cmd/design/plan_geometry.h"
-#include "engine/cmd/design/sun_measurement.h"
 #include "engine/cmd/garden_outline.h"
 #include "engine/cmd/site_map/site_existing.h"
+#include "engine/cmd/sun_hours/sun_hours_grid.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "geom/outline_boolean.h"
@@ -112,8 +112,9 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
   const double rows = std::max(1.0, std::ceil(2 * box->max.y));
   if (!(cols * rows <= static_cast<double>(kMaxSiteCells)))
     return fail(fmt::format("the plot is too large to design ({:.0f} m²; at most about 1.5 ha)", outline_area(plot)));
-  std::optional<SunMeasurement> sun = measure_garden_sun(model, outline, days.days, kInchesPerMeter, 20);
-  if (!sun) sun = measure_garden_sun(model, outline, days.days, 2 * kInchesPerMeter, 30);
+  // The sun over the plot's bounds, a metre apart every 20 minutes, or where that fails two metres apart every 30.
+  Result<SunHoursGrid, std::string> sun = compute_sun_hours(model, outline, days.days, kInchesPerMeter, 20);
+  if (!sun) sun = compute_sun_hours(model, outline, days.days, 2 * kInchesPerMeter, 30);
   if (!sun) site.notes.push_back("the sun could not be measured: every cell counts as sunny");
   SiteGrid grid;
   grid.cols = static_cast<std::size_t>(cols);
@@ -133,10 +134,10 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
       hours = 0;
       height = std::numeric_limits<double>::quiet_NaN();
       const Vec2 p = site_to_model(site.frame, c);
-      const double i = std::floor((p.x - sun->origin.x) / sun->spacing);
-      const double j = std::floor((p.y - sun->origin.y) / sun->spacing);
-      if (i >= 0 && j >= 0 && i < static_cast<double>(sun->cols) && j < static_cast<double>(sun->rows)) {
-        const std::size_t m = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * sun->cols;
+      const double i = std::floor((p.x - sun->origin_x) / sun->spacing);
+      const double j = std::floor((p.y - sun->origin_y) / sun->spacing);
+      if (i >= 0 && j >= 0 && i < static_cast<double>(sun->columns) && j < static_cast<double>(sun->rows)) {
+        const std::size_t m = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * sun->columns;
         hours = m < sun->hours.size() ? sun->hours[m] : 0;
         if (m < sun->ground.size() && sun->ground[m]) height = *sun->ground[m] / kInchesPerMeter;
       }
