@@ -57,6 +57,8 @@ Result<fs::path, UpdateError> stream_package(const Download& download, const fs:
   options.cancelled = [&] { return progress.cancel.load(); };
 
   const auto answer = net::exchange({.url = download.url}, options);
+  // A write that failed ends the download whatever the transfer did after it.
+  QM_TRY(package.settle());
   if (stopped) return fail(std::move(*stopped));
   if (!answer && progress.cancel) return fail(UpdateError{UpdateError::Cancelled{}});
   if (!answer) return fail(UpdateError{UpdateError::Network{fmt::format("{}: {}", download.url, answer.error().text)}});

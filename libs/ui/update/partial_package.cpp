@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include "base/text.h"
+#include "ui/update/piece_ring.h"
+#include "ui/update/sha256.h"
 
 namespace qm::ui::update {
 namespace {
@@ -29,6 +32,44 @@ bool same_digest(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+/// The partial file's handle and the threads that write and hash beside the transfer. The threads hold this by its
+/// address, which a move of the package keeps.
+struct PartialPackage::Stream {
+  int fd;
+  std::filesystem::path partial;
+  Sha256 hash;
+  /// Set by the writing thread, which then stops; read once the ring is drained.
+  std::optional<UpdateError> write_failure;
+  /// Last, so that its threads are joined before what they use goes.
+  PieceRing ring;
+
+  Stream(int handle, std::filesystem::path path)
+      : fd(handle),
+        partial(std::move(path)),
+        ring({{.thread_name = "quillmere-update-write", .take = [this](ByteView chunk) { return write(chunk); }},
+              {.thread_name = "quillmere-update-hash", .take = [this](ByteView chunk) {
+                 hash.update(chunk);
+                 return true;
+               }}}) {}
+
+  bool write(ByteView chunk) {
+    for (ByteView rest = chunk; !rest.empty();) {
+      const ssize_t written = ::write(fd, rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) {
+        write_failure = io_failure(partial, errno);
+        return false;
+      }
+      if (written == 0) {
+        write_failure = UpdateError{UpdateError::Io{fmt::format("{}: failed to write whole buffer", partial.string())}};
+        return false;
+      }
+      rest = rest.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+};
+
 Result<PartialPackage, UpdateError> PartialPackage::create(const std::filesystem::path& folder,
                                                            const Download& download, std::string_view saved_name) {
   const std::string name(saved_name.empty() ? std::string_view(download.file) : saved_name);
@@ -45,7 +86,8 @@ PartialPackage::PartialPackage(int fd, std::filesystem::path partial, std::files
       final_(std::move(final_path)),
       file_(download.file),
       sha256_(download.sha256),
-      size_(download.size) {}
+      size_(download.size),
+      stream_(std::make_unique<Stream>(fd, partial_)) {}
 
 PartialPackage::PartialPackage(PartialPackage&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -55,40 +97,43 @@ PartialPackage::PartialPackage(PartialPackage&& other) noexcept
       sha256_(std::move(other.sha256_)),
       size_(other.size_),
       received_(other.received_),
-      hash_(std::move(other.hash_)) {}
+      stream_(std::move(other.stream_)) {}
 
 PartialPackage::~PartialPackage() {
   if (fd_ < 0) return;
+  // The threads stop, whatever they were doing, before their file goes.
+  stream_.reset();
   ::close(fd_);
   ::unlink(partial_.c_str());
 }
 
-UpdateError PartialPackage::io_error(const std::filesystem::path& path, int error) const {
-  return io_failure(path, error);
-}
-
 Result<void, UpdateError> PartialPackage::append(ByteView chunk) {
-  hash_.update(chunk);
-  for (ByteView rest = chunk; !rest.empty();) {
-    const ssize_t written = ::write(fd_, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return fail(io_error(partial_, errno));
-    if (written == 0)
-      return fail(UpdateError{UpdateError::Io{fmt::format("{}: failed to write whole buffer", partial_.string())}});
-    rest = rest.subspan(static_cast<std::size_t>(written));
-  }
+  // A write that failed stops the writing thread; its error is the package's.
+  if (!stream_->ring.put(chunk)) QM_TRY(settle());
   received_ = chunk.size() > std::numeric_limits<std::uint64_t>::max() - received_
                   ? std::numeric_limits<std::uint64_t>::max()
                   : received_ + chunk.size();
-  if (received_ > size_) return fail(UpdateError{UpdateError::Mismatch{file_}});
+  if (received_ > size_) {
+    // What was taken is written first, as a write that fails comes before the count.
+    QM_TRY(settle());
+    return fail(UpdateError{UpdateError::Mismatch{file_}});
+  }
+  return {};
+}
+
+Result<void, UpdateError> PartialPackage::settle() {
+  stream_->ring.drain();
+  if (stream_->write_failure) return fail(*stream_->write_failure);
   return {};
 }
 
 Result<std::filesystem::path, UpdateError> PartialPackage::commit() {
-  if (::fsync(fd_) != 0) return fail(io_error(partial_, errno));
-  if (received_ != size_ || !same_digest(hash_.finish_hex(), sha256_))
+  QM_TRY(settle());
+  if (::fsync(fd_) != 0) return fail(io_failure(partial_, errno));
+  if (received_ != size_ || !same_digest(stream_->hash.finish_hex(), sha256_))
     return fail(UpdateError{UpdateError::Mismatch{file_}});
-  if (::rename(partial_.c_str(), final_.c_str()) != 0) return fail(io_error(final_, errno));
+  if (::rename(partial_.c_str(), final_.c_str()) != 0) return fail(io_failure(final_, errno));
+  stream_.reset();
   ::close(std::exchange(fd_, -1));
   return final_;
 }

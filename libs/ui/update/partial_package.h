@@ -2,17 +2,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "base/bytes.h"
 #include "base/result.h"
 #include "ui/update/feed.h"
-#include "ui/update/sha256.h"
 
 namespace qm::ui::update {
 
 /// A package as it arrives: its partial file "{name}.part" in the download folder, hashed and counted chunk by chunk.
-/// Unless it is committed, the partial file is removed when this goes.
+/// The writing and the hash run on threads of their own, beside the transfer, at most a few chunks behind it; a write
+/// that fails is the package's error as soon as it is seen. Unless it is committed, the partial file is removed when
+/// this goes.
 class PartialPackage {
  public:
   /// Creates the partial file afresh, never through a link planted at its name. The package is saved as
@@ -24,16 +26,19 @@ class PartialPackage {
   PartialPackage& operator=(PartialPackage&&) = delete;
   ~PartialPackage();
 
-  /// Hashes and writes `chunk`; a package that grows past the feed's size is a mismatch at once.
+  /// Hands `chunk` on to be hashed and written; a package that grows past the feed's size is a mismatch at once.
   Result<void, UpdateError> append(ByteView chunk);
-  /// Bytes written so far.
+  /// Bytes taken so far.
   [[nodiscard]] std::uint64_t received() const { return received_; }
+  /// Waits until every chunk taken is written and hashed: the error of a write that failed, whatever came after it.
+  Result<void, UpdateError> settle();
   /// Flushes the file to the disk and, when its size and digest are the feed's, renames it to its final name.
   Result<std::filesystem::path, UpdateError> commit();
 
  private:
+  struct Stream;
+
   PartialPackage(int fd, std::filesystem::path partial, std::filesystem::path final_path, const Download& download);
-  UpdateError io_error(const std::filesystem::path& path, int error) const;
 
   int fd_ = -1;
   std::filesystem::path partial_;
@@ -42,7 +47,7 @@ class PartialPackage {
   std::string sha256_;
   std::uint64_t size_ = 0;
   std::uint64_t received_ = 0;
-  Sha256 hash_;
+  std::unique_ptr<Stream> stream_;
 };
 
 /// A new folder of the user's alone (mode 0700) under `parent`, named for the release without its build metadata.

@@ -1,10 +1,12 @@
 #include "ui/update/package_download.h"
 
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "base/tests/fixtures/child_process.h"
@@ -118,6 +120,34 @@ TEST_F(PackageDownload, ACancelStopsAtOnceEvenWhileTheServerSaysNothing) {
   EXPECT_EQ(stalled.error().text(), "cancelled");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_TRUE(files().empty());
+}
+
+TEST_F(PackageDownload, AWriteThatFailsIsTheDownloadsError) {
+  // Files of this process may not grow past 100 kB while it lasts, and a write past that fails rather than ending us.
+  struct FileSizeLimit {
+    rlimit earlier{};
+    void (*earlier_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    FileSizeLimit() {
+      ::getrlimit(RLIMIT_FSIZE, &earlier);
+      const rlimit limit{.rlim_cur = 100'000, .rlim_max = earlier.rlim_max};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+      ::setrlimit(RLIMIT_FSIZE, &earlier);
+      std::signal(SIGXFSZ, earlier_handler);
+    }
+  };
+  // Also where the body is longer than the feed says, or the transfer is cut short after the failed write.
+  server.https.add_file("longer", body + std::string(200'000, '!'));
+  for (const json& answer :
+       {json{{"file", package.file}}, json{{"file", "longer"}}, json{{"file", package.file}, {"do", "half"}}}) {
+    server.https.route("/packages/" + package.file, answer);
+    const FileSizeLimit limit;
+    const auto path = download();
+    ASSERT_FALSE(path) << answer;
+    EXPECT_EQ(path.error().text(), folder / package.file + ".part: File too large") << answer;
+    EXPECT_TRUE(files().empty()) << answer;
+  }
 }
 
 TEST_F(PackageDownload, ASharedFolderGetsAPrivateFolderPerDownload) {
