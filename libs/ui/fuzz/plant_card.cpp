@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One screen for every input: making a toolkit context costs far more than drawing a card.
   static UiHarness harness([](kit::Ui& ui) { draw_plant_card(app, ui, *shown); }, {300, 600});
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  Json value = Json::parse(text, nullptr, false);
-  if (value.is_discarded()) value = Json(std::string(text));
+  auto parsed = json::parse(text);
+  const Json value = parsed ? *std::move(parsed) : Json(std::string(text));
   for (const Json& info : {Json{{"id", "i1"}, {"plant", value}}, value}) {
     shown = &info;
     harness.settle();

@@ -12,6 +12,7 @@
 #include "geo/rasters.h"
 #include "json/member.h"
 #include "model/core/attributes.h"
+#include "model/garden/garden_project.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
 #include "ui/kit/buttons.h"
@@ -46,7 +47,7 @@ struct SiteMapActions {
 
 bool has_site(GuiApp& app) {
   return app.state<SiteMapState>().site_held.get(app.session.revision, [&] {
-    return lookup_attribute(app.session.model.attributes, WholeModel{}, "quillmere.site", "region") != nullptr;
+    return lookup_attribute(app.session.model.attributes, WholeModel{}, kSiteDictionary, "region") != nullptr;
   });
 }
 
