@@ -5,6 +5,7 @@
 #include "engine/session.h"
 #include "ext/host.h"
 #include "ui/app/cached.h"
+#include "ui/app/gui_app.h"
 
 namespace qm::ui {
 namespace {

@@ -6,12 +6,13 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "json/json.h"
-#include "ui/app/gui_app.h"
 #include "ui/render_window/render_state.h"
 
 // The Render window: it path-traces the view of the model into a still picture, shows it refine and saves it as PNG.
 // Its commands drive the same state without the window.
 namespace qm::ui {
+
+struct GuiApp;
 
 namespace kit {
 class Context;

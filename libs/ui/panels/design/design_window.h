@@ -23,8 +23,6 @@
 // request to the AI designer, and the proposals the model holds, to compare, show, vary, keep or remove.
 namespace qm::ui {
 
-struct GuiApp;
-
 namespace kit {
 class Context;
 }

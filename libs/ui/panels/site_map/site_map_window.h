@@ -1,7 +1,6 @@
 #pragma once
 
 #include "json/fwd.h"
-#include "ui/app/gui_app.h"
 #include "ui/kit/ui.h"
 
 // The "Site from Map" window: find an address, pick the plot's parcels on the aerial photo and the square around it,
@@ -11,6 +10,8 @@ struct AddressHit;
 }
 
 namespace qm::ui {
+
+struct GuiApp;
 
 namespace kit {
 class Context;
