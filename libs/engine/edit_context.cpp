@@ -107,6 +107,8 @@ EngineResult<bool> part_open_copies(Session& session) {
   while (first > 0 && opened[first - 1].is_group) --first;
   if (first == opened.size()) return false;
   bool parted = false;
+  // The tally is read below at models that no revision names yet.
+  session.placements_revision.reset();
   for (Owner container = opened[first].container; const Opened& group : std::span(opened).subspan(first)) {
     // Read from what changed since the last step, or since the copy above, so that an edit costs what it changes.
     session.placements.update(session.model);

@@ -50,6 +50,7 @@ void forget_document(Session& session) {
   // It keeps the last model that passed, which a new document shares nothing with.
   session.validator = {};
   session.placements = {};
+  session.placements_revision.reset();
   session.scene_transition.reset();
   session.match_photo_edit.reset();
 }
@@ -70,6 +71,14 @@ void bump_revisions(Session& session) {
 Model& model_mut(Session& session) {
   bump_revisions(session);
   return session.model;
+}
+
+const PlacementTally& placement_tally(const Session& session) {
+  if (session.placements_revision != session.geometry_revision) {
+    session.placements.update(session.model);
+    session.placements_revision = session.geometry_revision;
+  }
+  return session.placements;
 }
 
 void replace_document(Session& session, Model document) {

@@ -143,9 +143,11 @@ struct Session {
   bool check_model = true;  ///< A step that leaves the model invalid is rolled back.
   ModelValidator validator;
   GluedInstances glued;
-  /// How many instances place each definition, read again by each step inside a group (edit_context.h) from what has
-  /// changed since the last. A cache.
-  PlacementTally placements;
+  /// How many instances place each definition, read again from what has changed since the last reading: by each step
+  /// inside a group (edit_context.h), and by `placement_tally` once for each revision of the geometry. A cache.
+  mutable PlacementTally placements;
+  /// The geometry revision at which `placement_tally` last read `placements`; none once a step has read it since.
+  mutable std::optional<std::uint64_t> placements_revision;
   std::uint64_t steps_begun = 0;
   Shared<EntitySet> snapshot_selection;  ///< The latest copy of the selection, which snapshots share while it holds.
   ViewHistory camera_history;
@@ -210,6 +212,10 @@ void bump_revisions(Session& session);
 
 /// The model for writing. The revisions move.
 Model& model_mut(Session& session);
+
+/// How many instances place each definition in the model, brought up to date from what changed once for each revision
+/// of its geometry.
+const PlacementTally& placement_tally(const Session& session);
 
 /// Starts over with another document, untitled and without history, selection or unsaved changes.
 void replace_document(Session& session, Model document);

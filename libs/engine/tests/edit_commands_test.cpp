@@ -237,6 +237,32 @@ TEST(GroupCommands, EditsInOpenGroupsPartTheSameCopiesAsWhenEveryPlacementIsCoun
   EXPECT_GE(parted, 5u) << "the steps no longer edit copies of groups";
 }
 
+TEST(GroupCommands, TheSessionsTallyOfPlacementsCountsAsAFreshOneAfterStepsInsideGroupsUndoAndANewDocument) {
+  TestSession s;
+  const auto placed = [&](InstanceId id) { return s.entities().instances.at(id).definition; };
+  const auto expect_fresh_count = [&](DefinitionId definition, std::size_t expected) {
+    PlacementTally fresh;
+    fresh.update(s.model);
+    EXPECT_EQ(fresh.placements(definition), expected);
+    EXPECT_EQ(placement_tally(s).placements(definition), expected);
+  };
+  const InstanceId box = s.box_group({0, 0, 0}, {1, 1, 1});
+  const DefinitionId shared = placed(box);
+  const InstanceId copy =
+      s.id<InstanceId>(s.run("move", {{"id", box}, {"vector", Vec3{3, 0, 0}}, {"copy", true}})["ids"][0]);
+  expect_fresh_count(shared, 2);
+  // The step that changes the open copy reads the tally to part it from the box.
+  s.run("edit_group", {{"id", copy}});
+  s.edge({0.25, 0.5, 1}, {0.75, 0.5, 1});
+  s.run("close_group");
+  expect_fresh_count(shared, 1);
+  expect_fresh_count(placed(copy), 1);
+  s.run("undo");
+  expect_fresh_count(shared, 2);
+  replace_document(s, {});
+  expect_fresh_count(shared, 0);
+}
+
 TEST(DescribeCommands, SizesAreThoseInTheWorldAndPlacesThoseInTheContext) {
   TestSession s;
   s.box_group({0, 0, 0}, {1, 2, 3}, mat4_scale({-1, 1, 1}));

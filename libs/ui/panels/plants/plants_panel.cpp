@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/results.h"
+#include "engine/session.h"
 #include "model/core/tags.h"
 #include "model/garden/garden_words.h"
 #include "model/garden/plant_counts.h"
@@ -16,7 +17,6 @@
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
 #include "ui/menus/dispatch.h"
-#include "ui/panels/instance_count.h"
 #include "ui/panels/plants/plant_list.h"
 #include "ui/panels/plants/planting_size.h"
 
@@ -94,8 +94,9 @@ void display_rows(GuiApp& app, kit::Ui& ui, PanelRequest& request) {
       request = PendingCommand{"plant_display", {{"symbols", symbols}}};
     }
   });
-  const std::uint64_t count = app.document_state<PlantCount>().count.get(
-      app.session.geometry_revision, [&] { return count_plant_instances(app.session.model, placement_tally(app)); });
+  const std::uint64_t count = app.document_state<PlantCount>().count.get(app.session.geometry_revision, [&] {
+    return count_plant_instances(app.session.model, placement_tally(app.session));
+  });
   ui.wrapping_row([&](kit::Ui& row) {
     kit::label(row, kit::Text(fmt::format("{} plant(s) in the model", count)).weak());
     if (kit::button(row, "Schedule…", {.enabled = count != 0}).tooltip("Export the plant schedule (CSV)").clicked) {
