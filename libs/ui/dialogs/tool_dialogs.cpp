@@ -3,7 +3,6 @@
 #include "engine/tool_input.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
-#include "ui/dialogs/answer_row.h"
 #include "ui/kit/grid_rows.h"
 #include "ui/kit/kit.h"
 
@@ -32,8 +31,8 @@ struct ToolDialogs {
 };
 
 /// Either answer ends the tool's operation, and with it the request.
-void answer_tool(GuiApp& app, DialogAnswer answer, const std::string& command, const Json& params) {
-  if (answer == DialogAnswer::Accept) run_after_drawing(app, command, params);
+void answer_tool(GuiApp& app, kit::DialogAnswer answer, const std::string& command, const Json& params) {
+  if (answer == kit::DialogAnswer::Accept) run_after_drawing(app, command, params);
   after_drawing(app, [](GuiApp& later) {
     later.state<ToolDialogs>().request.reset();
     escape_tool(later.session);
@@ -47,8 +46,8 @@ void draw_request(GuiApp& app, kit::Context& context, const ConfirmRequest& requ
   const bool was_shown = std::exchange(dialogs.request, request).has_value();
   kit::modal(context, "hxd_tool_confirm", request.title, kQuestionWidth, [&](kit::Ui& ui) {
     kit::label(ui, request.message);
-    std::optional<DialogAnswer> answer = answer_row(ui, {"Yes"}, "No");
-    if (!answer && was_shown && ui.input().consume_key(kit::Key::Enter)) answer = DialogAnswer::Accept;
+    std::optional<kit::DialogAnswer> answer = kit::answer_row(ui, {"Yes"}, "No");
+    if (!answer && was_shown && ui.input().consume_key(kit::Key::Enter)) answer = kit::DialogAnswer::Accept;
     if (answer) answer_tool(app, *answer, request.command, request.params);
   });
 }
@@ -62,7 +61,7 @@ void draw_request(GuiApp& app, kit::Context& context, const EditTextRequest& req
   kit::modal(context, "hxd_edit_text", "Edit Text", kTextDialogWidth, [&](kit::Ui& ui) {
     ui.scope(request.id, [&](kit::Ui&) { kit::text_field(ui, "Text", text, kTextBox); });
     kit::note(ui, "For dimensions, <> stands for the measured value.");
-    if (const auto answer = answer_row(ui, {"OK"}, "Cancel")) {
+    if (const auto answer = kit::answer_row(ui, {"OK"}, "Cancel")) {
       answer_tool(app, *answer, "edit_text", {{"id", request.id}, {"text", text}});
     }
   });
@@ -92,9 +91,9 @@ void draw_text3d(GuiApp& app, kit::Context& context, Text3dForm& form) {
   kit::modal(context, "hxd_text3d", "3D Text", kTextDialogWidth, [&](kit::Ui& ui) {
     kit::text_field(ui, "Text", form.text, kTextBox);
     ui.grid("text3d_grid", [&](kit::Ui& grid) { text3d_rows(grid, form); });
-    const std::optional<DialogAnswer> answer = answer_row(ui, {"Place"}, "Cancel");
-    if (answer == DialogAnswer::Accept) after_drawing(app, [form](GuiApp& later) { place_text3d(later, form); });
-    if (answer == DialogAnswer::Decline) after_drawing(app, close_text3d);
+    const std::optional<kit::DialogAnswer> answer = kit::answer_row(ui, {"Place"}, "Cancel");
+    if (answer == kit::DialogAnswer::Accept) after_drawing(app, [form](GuiApp& later) { place_text3d(later, form); });
+    if (answer == kit::DialogAnswer::Decline) after_drawing(app, close_text3d);
   });
 }
 

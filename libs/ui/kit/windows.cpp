@@ -244,6 +244,12 @@ std::optional<std::size_t> dialog_buttons(Ui& ui, std::initializer_list<DialogBu
   return dialog_buttons(ui, std::span(buttons.begin(), buttons.size()));
 }
 
+std::optional<DialogAnswer> answer_row(Ui& ui, DialogButton accept, std::string_view decline) {
+  const std::optional<std::size_t> clicked = dialog_buttons(ui, {accept, {decline}});
+  if (clicked == 1 || ui.input().consume_key(Key::Escape)) return DialogAnswer::Decline;
+  return clicked ? std::optional(DialogAnswer::Accept) : std::nullopt;
+}
+
 Rect panel(Ui& ui, Id key, Side side, const PanelOptions& options, Body body) {
   auto& state = ui.ctx().memory<PanelState>(ui.unique_id(key));
   const bool fits_content = options.size == 0;

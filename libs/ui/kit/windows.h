@@ -39,6 +39,11 @@ struct DialogButton {
 std::optional<std::size_t> dialog_buttons(Ui& ui, std::span<const DialogButton> buttons);
 std::optional<std::size_t> dialog_buttons(Ui& ui, std::initializer_list<DialogButton> buttons);
 
+enum class DialogAnswer : std::uint8_t { Accept, Decline };
+
+/// A dialog's two buttons. Escape declines. None while the user has not answered.
+std::optional<DialogAnswer> answer_row(Ui& ui, DialogButton accept, std::string_view decline);
+
 enum class Side : std::uint8_t { Left, Top, Right, Bottom };
 
 struct PanelOptions {

@@ -5,7 +5,6 @@
 #include "engine/results.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
-#include "ui/dialogs/answer_row.h"
 #include "ui/kit/grid_rows.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/components/placing.h"
@@ -118,15 +117,15 @@ void open_component_options(GuiApp& app, DefinitionId id) {
 void draw_component_dialog(GuiApp& app, kit::Context& context) {
   std::optional<ComponentForm>& form = app.document_state<ComponentDialog>().form;
   if (!form || app.modal) return;
-  std::optional<DialogAnswer> answer;
+  std::optional<kit::DialogAnswer> answer;
   const char* title = form->definition ? "Component Options" : "Make Component";
   kit::modal(context, "hxd_component_dialog", title, kWidth, [&](kit::Ui& ui) {
     ui.grid("component_dialog_grid", [&](kit::Ui& grid) { form_rows(grid, *form); }, {10, 6});
     if (form->message) kit::label(ui, kit::Text(*form->message).error());
-    answer = answer_row(ui, {form->definition ? "Apply" : "Create"}, "Cancel");
+    answer = kit::answer_row(ui, {form->definition ? "Apply" : "Create"}, "Cancel");
   });
-  if (answer == DialogAnswer::Accept) after_drawing(app, apply_form);
-  if (answer == DialogAnswer::Decline) {
+  if (answer == kit::DialogAnswer::Accept) after_drawing(app, apply_form);
+  if (answer == kit::DialogAnswer::Decline) {
     after_drawing(app, [](GuiApp& later) { later.document_state<ComponentDialog>() = {}; });
   }
 }

@@ -11,7 +11,6 @@
 #include "model/view/scenes.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
-#include "ui/dialogs/answer_row.h"
 #include "ui/kit/grid_rows.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/scenes/scene_actions.h"
@@ -43,8 +42,8 @@ bool draw_update_contents(GuiApp& app, kit::Ui& ui, const Scene& scene, UpdateSc
   scene_property_boxes(ui, update.properties);
   const bool any =
       std::ranges::any_of(kSceneProperties, [&](const auto& row) { return update.properties.*row.second; });
-  const std::optional<DialogAnswer> answer = answer_row(ui, {"Update", any}, "Cancel");
-  if (answer == DialogAnswer::Accept) request_after_drawing(app, update);
+  const std::optional<kit::DialogAnswer> answer = kit::answer_row(ui, {"Update", any}, "Cancel");
+  if (answer == kit::DialogAnswer::Accept) request_after_drawing(app, update);
   return answer.has_value();
 }
 
