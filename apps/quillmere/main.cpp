@@ -12,9 +12,9 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "base/version.h"
-#include "ui/app/data_folders.h"
-#include "ui/app/logger.h"
 #include "ui/app/panic_hook.h"
+#include "ui/shell/data_folders.h"
+#include "ui/shell/logger.h"
 #include "ui/shell/run_window.h"
 
 namespace qm::ui {

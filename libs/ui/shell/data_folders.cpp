@@ -1,4 +1,4 @@
-#include "ui/app/data_folders.h"
+#include "ui/shell/data_folders.h"
 
 #include <cstdlib>
 

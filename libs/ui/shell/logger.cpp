@@ -1,4 +1,4 @@
-#include "ui/app/logger.h"
+#include "ui/shell/logger.h"
 
 #include <cerrno>
 #include <chrono>
