@@ -29,9 +29,6 @@ struct UiState;
 /// What a command or a file operation of the window answers, or the text of its error.
 using Outcome = Result<Json>;
 
-/// Asks the user for a file and waits; none when they cancel.
-using FileChooser = std::function<std::optional<std::string>(const desktop::FileRequest&)>;
-
 struct StatusMessage {
   std::string text;
   double set_at = 0;  ///< On the clock of `frame_ms`.
@@ -84,7 +81,8 @@ struct GuiApp {
   // The surroundings. An application without a window works without them.
   desktop::Window* window = nullptr;
   std::function<void()> wake = [] {};  ///< Asks for a frame. A copy may be called from any thread.
-  FileChooser file_chooser;
+  /// Asks the user for a file and waits; none when they cancel. The window asks through `kit::choose_file`.
+  std::function<std::optional<std::string>(const desktop::FileRequest&)> file_chooser;
   bool file_dialog_open = false;  ///< While `file_chooser` waits for the user.
   kit::Theme system_theme = kit::Theme::Light;
   UiLanguage system_language = UiLanguage::English;
