@@ -32,13 +32,13 @@
 #include "ui/ribbon/ribbon.h"
 #include "ui/shell/control/port.h"
 #include "ui/shell/exchange.h"
+#include "ui/shell/keyboard.h"
 #include "ui/shell/status_bar.h"
 #include "ui/shell/text_lab.h"
 #include "ui/shortcuts/editor.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
 #include "ui/update/update_window.h"
-#include "ui/viewport/keyboard.h"
 #include "ui/viewport/viewport.h"
 
 namespace qm::ui {

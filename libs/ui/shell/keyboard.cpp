@@ -1,4 +1,4 @@
-#include "ui/viewport/keyboard.h"
+#include "ui/shell/keyboard.h"
 
 #include <algorithm>
 #include <optional>
