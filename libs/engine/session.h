@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/words.h"
+#include "engine/draw_style.h"
 #include "engine/error.h"
 #include "engine/host.h"
 #include "engine/view_history.h"
@@ -78,15 +79,6 @@ struct KeyBinding {
   std::string chord;  ///< Such as "Ctrl+Shift+S".
   std::string command;
   bool operator==(const KeyBinding&) const = default;
-};
-
-/// How the line tool takes a segment.
-enum class DrawStyle : std::uint8_t { Auto, ClickDrag, ClickMoveClick };
-
-template <>
-struct Words<DrawStyle> {
-  static constexpr Word<DrawStyle> table[]{
-      {DrawStyle::Auto, "auto"}, {DrawStyle::ClickDrag, "click_drag"}, {DrawStyle::ClickMoveClick, "click_move_click"}};
 };
 
 struct Text3dOptions {

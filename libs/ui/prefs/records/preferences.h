@@ -7,7 +7,7 @@
 #include "base/version.h"
 #include "base/words.h"
 #include "engine/cmd/site_map/site_credits.h"
-#include "engine/session.h"
+#include "engine/draw_style.h"
 
 namespace qm::ui {
 
