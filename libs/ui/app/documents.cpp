@@ -231,7 +231,7 @@ std::string saved_document_stem(const GuiApp& app) {
 
 void request_action(GuiApp& app, PendingAction action) {
   if (!app.session.modified) return run_pending_action(app, action);
-  app.modal = SaveChangesDialog{std::move(action), app.session.document_name};
+  app.modal = SaveChangesDialog{std::move(action), app.session.document_name, app.session.document_generation};
 }
 
 void run_pending_action(GuiApp& app, const PendingAction& action) {

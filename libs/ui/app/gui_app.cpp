@@ -119,6 +119,7 @@ void refresh_model_view(GuiApp& app) {
   app.tool_snapshot = tool_own_view(session);
   const std::uint64_t seen = std::exchange(app.state<SeenDocument>().generation, session.document_generation);
   if (seen != session.document_generation) remove_own_autosave(app);
+  if (app.modal && asks_about_another_document(*app.modal, session.document_generation)) app.modal.reset();
   app.ui_state.recent = session.recent_files;
   if (std::exchange(session.quit_requested, false)) app.quit_requested = true;
 }

@@ -20,7 +20,8 @@ struct PendingAction {
 
 struct SaveChangesDialog {
   PendingAction action;
-  std::string name;  ///< The document's.
+  std::string name;            ///< The document's.
+  std::uint64_t document = 0;  ///< The `Session::document_generation` it asks about.
 };
 
 struct RecoverDialog {
@@ -33,7 +34,8 @@ struct NoticeDialog {
 };
 
 struct RevertDialog {
-  std::string name;  ///< The document's.
+  std::string name;            ///< The document's.
+  std::uint64_t document = 0;  ///< As above.
 };
 
 struct TemplateNameDialog {
@@ -42,5 +44,13 @@ struct TemplateNameDialog {
 
 /// A dialog is opened by storing it in `GuiApp::modal`.
 using ModalDialog = std::variant<SaveChangesDialog, RecoverDialog, NoticeDialog, RevertDialog, TemplateNameDialog>;
+
+/// Whether `dialog` asks about a document other than the one of `document_generation`: once the document it names
+/// has been replaced, by a caller of the control port or a script, its answers would act on work it never asked about.
+inline bool asks_about_another_document(const ModalDialog& dialog, std::uint64_t document_generation) {
+  if (const auto* save = std::get_if<SaveChangesDialog>(&dialog)) return save->document != document_generation;
+  if (const auto* revert = std::get_if<RevertDialog>(&dialog)) return revert->document != document_generation;
+  return false;
+}
 
 }  // namespace qm::ui

@@ -144,6 +144,7 @@ Json view(const TemplateNameDialog& dialog) { return {{"kind", "template_name"},
 
 void draw_modal_dialog(GuiApp& app, kit::Context& context) {
   if (!app.modal) return;
+  if (asks_about_another_document(*app.modal, app.session.document_generation)) return app.modal.reset();
   if (const Answer answer = std::visit([&](auto& dialog) { return draw(context, dialog); }, *app.modal)) {
     app.modal.reset();
     answer(app);

@@ -99,7 +99,7 @@ void choose_template_name(GuiApp& app) { app.modal = TemplateNameDialog{suggeste
 
 void choose_revert(GuiApp& app) {
   if (app.session.modified) {
-    app.modal = RevertDialog{app.session.document_name};
+    app.modal = RevertDialog{app.session.document_name, app.session.document_generation};
   } else {
     revert_to_saved(app);
   }

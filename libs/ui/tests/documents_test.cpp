@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <sys/resource.h>
@@ -153,6 +154,46 @@ TEST_F(Documents, DontSaveLeavesTheWorkUnsavedUntilItIsReplaced) {
   click("Don't Save");
   EXPECT_EQ(faces(), 0u);
   EXPECT_EQ(window_title(app), "empty.qmo - Quillmere");
+}
+
+TEST_F(Documents, AQuestionAboutADocumentGoesWithItWhenACallerReplacesIt) {
+  run("save_as", {{"path", folder / "plan.qmo"}});
+  const std::pair<std::string_view, std::function<void()>> askings[]{
+      {"new", [&] { choose_action("new"); }},
+      {"close", [&] { close_window(); }},
+      {"revert", [&] { choose_action("revert"); }},
+  };
+  const std::pair<std::string_view, std::function<void()>> replacings[]{
+      // Saved first, so that nothing stops the caller.
+      {"save, then new",
+       [&] {
+         call("app.save");
+         call("engine.execute", {{"command", "new"}});
+       }},
+      {"open with force",
+       [&] {
+         call("app.open", {{"path", folder / "plan.qmo"}, {"force", true}});
+       }},
+      {"sample with force",
+       [&] {
+         call("engine.execute", {{"command", "open_sample"}, {"params", {{"force", true}}}});
+       }},
+  };
+  for (const auto& [asking, ask] : askings) {
+    for (const auto& [replacing, replace] : replacings) {
+      call("app.open", {{"path", folder / "plan.qmo"}, {"force", true}});
+      draw_square();
+      ask();
+      ASSERT_TRUE(app.modal) << asking;
+      replace();
+      EXPECT_EQ(call("ui.inspect")["modal"], Json()) << asking << ", " << replacing;
+      // The work done since is not the question's to discard.
+      draw_square();
+      settle();
+      EXPECT_FALSE(app.modal || app.quit_requested) << asking << ", " << replacing;
+      EXPECT_TRUE(app.session.modified);
+    }
+  }
 }
 
 TEST_F(Documents, ACompletedNameThatExistsGoesBackToTheChooser) {
